@@ -1,0 +1,1 @@
+# Benchmarks print a realtime factor: seconds of audio processed per CPU second.

@@ -1,0 +1,82 @@
+# The plug-in: its identity, its formats and the shared-code library behind them.
+set(SORVANE_PRODUCT_NAME "Sorvane Reverb Free Demo")
+
+juce_add_plugin(SorvaneReverb
+    PRODUCT_NAME "${SORVANE_PRODUCT_NAME}"
+    VERSION ${PROJECT_VERSION}
+    COMPANY_NAME "Sorvane Audio"
+    COMPANY_WEBSITE "https://sorvane.example.org"
+    COMPANY_EMAIL "contact@sorvane.example.org"
+    PLUGIN_MANUFACTURER_CODE Sorv
+    PLUGIN_CODE Srvf
+    FORMATS VST3
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set(SORVANE_SOURCES
+    src/PluginProcessor.cpp
+    src/presets/HallPresetNames.cpp)
+
+target_sources(SorvaneReverb PRIVATE ${SORVANE_SOURCES})
+sorvane_add_warnings(${SORVANE_SOURCES})
+
+target_include_directories(SorvaneReverb PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+
+target_compile_definitions(SorvaneReverb PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+
+target_link_libraries(SorvaneReverb
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_dsp
+
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+# Debian's JUCE decodes FLAC and Ogg Vorbis through the system libraries.
+target_link_libraries(SorvaneReverb PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
+
+# Tests, benchmarks and tools link the very library the plug-in formats are built from. Like JUCE's
+# own format wrappers they take its include paths and definitions, not the module sources again.
+function(sorvane_link_plugin_code target)
+    target_link_libraries(${target} PRIVATE SorvaneReverb)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:SorvaneReverb,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:SorvaneReverb,COMPILE_DEFINITIONS>)
+endfunction()
+
+# The JUCE modules a hosting tool needs, compiled once into their own library: loading plug-ins and
+# reading audio files must not be mixed into the plug-in's own binary.
+add_library(sorvane_hosting STATIC)
+target_link_libraries(sorvane_hosting
+    PRIVATE
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        FLAC vorbisenc vorbisfile vorbis ogg)
+target_compile_definitions(sorvane_hosting PUBLIC
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+target_include_directories(sorvane_hosting INTERFACE
+    $<TARGET_PROPERTY:sorvane_hosting,INCLUDE_DIRECTORIES>)
+target_compile_definitions(sorvane_hosting INTERFACE
+    $<TARGET_PROPERTY:sorvane_hosting,COMPILE_DEFINITIONS>)
+set_target_properties(sorvane_hosting PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
