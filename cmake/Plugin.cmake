@@ -18,9 +18,11 @@ juce_add_plugin(SorvaneReverb
     VST3_CATEGORIES Fx
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-set(SORVANE_SOURCES
-    src/PluginProcessor.cpp
-    src/presets/HallPresetNames.cpp)
+# Every source under src/ except the freeverb3 engines, which are their own library.
+file(GLOB_RECURSE SORVANE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
+list(FILTER SORVANE_SOURCES EXCLUDE REGEX "/src/dsp/fv3/")
 
 target_sources(SorvaneReverb PRIVATE ${SORVANE_SOURCES})
 sorvane_add_warnings(${SORVANE_SOURCES})

@@ -1,22 +1,23 @@
 # Unit tests link the plug-in's shared code; host-level tests load the built VST3 bundle through
-# JUCE's VST3 hosting, as a DAW does, so they live in their own executable.
-add_executable(sorvane_tests
-    tests/TestMain.cpp
-    tests/ParameterTests.cpp
-    tests/ProcessorShellTests.cpp)
+# JUCE's VST3 hosting, as a DAW does, so they live in their own executable. Each area of the plug-in
+# has its own test file; every file in tests/ (and tests/host/) joins its executable.
+file(GLOB SORVANE_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+add_executable(sorvane_tests ${SORVANE_UNIT_TEST_SOURCES})
 sorvane_link_plugin_code(sorvane_tests)
-target_link_libraries(sorvane_tests PRIVATE GTest::gtest)
-sorvane_add_warnings(tests/ParameterTests.cpp tests/ProcessorShellTests.cpp)
+target_link_libraries(sorvane_tests PRIVATE GTest::gtest GTest::gmock)
+target_include_directories(sorvane_tests PRIVATE tests)
+target_compile_definitions(sorvane_tests PRIVATE
+    SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+sorvane_add_warnings(${SORVANE_UNIT_TEST_SOURCES})
 gtest_discover_tests(sorvane_tests DISCOVERY_TIMEOUT 120)
 
-add_executable(host_tests
-    tests/TestMain.cpp
-    tests/host/HostedPlugin.cpp
-    tests/host/HostShellTests.cpp)
+file(GLOB SORVANE_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp")
+add_executable(host_tests tests/TestMain.cpp ${SORVANE_HOST_TEST_SOURCES})
 target_link_libraries(host_tests PRIVATE sorvane_hosting GTest::gtest)
-target_include_directories(host_tests PRIVATE tests/host)
+target_include_directories(host_tests PRIVATE tests/host tests)
 target_compile_definitions(host_tests PRIVATE
-    SORVANE_VST3_BINARY_DIR="$<TARGET_FILE_DIR:SorvaneReverb_VST3>")
+    SORVANE_VST3_BINARY_DIR="$<TARGET_FILE_DIR:SorvaneReverb_VST3>"
+    SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 add_dependencies(host_tests SorvaneReverb_VST3)
-sorvane_add_warnings(tests/host/HostedPlugin.cpp tests/host/HostShellTests.cpp)
+sorvane_add_warnings(${SORVANE_HOST_TEST_SOURCES})
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120)
