@@ -1,0 +1,81 @@
+#include "fv3/delay.h"
+
+#include <algorithm>
+
+namespace fv3
+{
+
+void linestore::reserve (long capacity)
+{
+    if (capacity > this->capacity())
+        storage.resize (static_cast<size_t> (capacity), 0.0f);
+}
+
+void linestore::keepAgesOldestFirst (long oldLen, long oldest, long newLen)
+{
+    float* const data = storage.data();
+    if (oldLen > 0)
+        std::rotate (data, data + oldest, data + oldLen);
+    if (newLen >= oldLen)
+    {
+        std::copy_backward (data, data + oldLen, data + newLen);
+        std::fill (data, data + (newLen - oldLen), 0.0f);
+    }
+    else
+    {
+        std::copy (data + (oldLen - newLen), data + oldLen, data);
+    }
+}
+
+void delay::setsize (long n)
+{
+    n = limitToCapacity (n);
+    if (n <= 0 || n == size)
+        return;
+    keepAgesOldestFirst (size, index, n);
+    size = n;
+    index = 0;
+}
+
+void delay::mute()
+{
+    std::fill (storage.begin(), storage.begin() + size, 0.0f);
+    index = 0;
+}
+
+void delayline::setsize (long n)
+{
+    n = limitToCapacity (n);
+    if (n <= 0 || n == size)
+        return;
+    // Newest first from the base index; ages beyond the old length read as silence.
+    float* const data = storage.data();
+    if (size > 0)
+        std::rotate (data, data + base, data + size);
+    if (n > size)
+        std::fill (data + size, data + n, 0.0f);
+    size = n;
+    base = 0;
+}
+
+void delayline::mute() { std::fill (storage.begin(), storage.begin() + size, 0.0f); }
+
+void comb::setsize (long n)
+{
+    n = limitToCapacity (n);
+    if (n <= 0 || n == size)
+        return;
+    keepAgesOldestFirst (size, index, n);
+    // freeverb3 flushes every sample it carries over.
+    std::transform (storage.begin(), storage.begin() + n, storage.begin(), flush);
+    size = n;
+    index = 0;
+}
+
+void comb::mute()
+{
+    std::fill (storage.begin(), storage.begin() + size, 0.0f);
+    index = 0;
+}
+
+} // namespace fv3

@@ -1,0 +1,105 @@
+// Fixed-capacity delay lines of the fv3 engines. Storage is allocated once, at the line's maximum length
+// (reserve); setsize() only changes the logical length inside it, so resizing never allocates and never
+// throws. A changed length keeps every stored sample at its age: growing adds silence beyond the oldest
+// sample, shrinking drops the oldest samples. A resize to the current length changes nothing.
+#pragma once
+
+#include "fv3/utils.h"
+
+#include <vector>
+
+namespace fv3
+{
+
+class linestore
+{
+public:
+    // The only allocating call. Grows the storage (keeping content and indices); never shrinks it.
+    void reserve (long capacity);
+    long capacity() const { return static_cast<long> (storage.size()); }
+
+protected:
+    // Reorders a ring holding oldLen samples, oldest at index oldest, into newLen samples oldest first:
+    // the samples keep their age, missing ages become 0 and ages beyond newLen are dropped.
+    void keepAgesOldestFirst (long oldLen, long oldest, long newLen);
+    long limitToCapacity (long length) const { return length < capacity() ? length : capacity(); }
+
+    std::vector<float> storage;
+};
+
+// Plain delay (freeverb3 `delay`): exactly N samples, N = 0 passes through.
+class delay : public linestore
+{
+public:
+    // freeverb3 ignores sizes <= 0, so a line never goes back to pass-through.
+    void setsize (long n);
+    long getsize() const { return size; }
+    void mute();
+
+    float process (float x)
+    {
+        if (size == 0)
+            return x;
+        const float y = storage[index];
+        storage[index] = x;
+        if (++index >= size)
+            index = 0;
+        return y;
+    }
+
+private:
+    long size = 0;
+    long index = 0;
+};
+
+// Tap line (freeverb3 `delayline`): tap k reads the input of k samples ago, tap 0 the sample just pushed.
+class delayline : public linestore
+{
+public:
+    void setsize (long n);
+    long getsize() const { return size; }
+    void mute();
+
+    void push (float x)
+    {
+        if (--base < 0)
+            base = size - 1;
+        storage[base] = x;
+    }
+
+    float tap (long k) const
+    {
+        long i = base + k;
+        if (i >= size)
+            i -= size;
+        return storage[i];
+    }
+
+private:
+    long size = 0;
+    long base = 0;
+};
+
+// Feed-forward comb (freeverb3 `comb`, as the spin comb uses it): y[n] = x[n] + g[n] * x[n - N].
+class comb : public linestore
+{
+public:
+    void setsize (long n);
+    long getsize() const { return size; }
+    void mute();
+
+    float process (float x, float gain)
+    {
+        const float y = storage[index] * gain + x;
+        storage[index] = x;
+        if (++index >= size)
+            index = 0;
+        return flush (y);
+    }
+
+private:
+    long size = 0;
+    long index = 0;
+};
+
+} // namespace fv3

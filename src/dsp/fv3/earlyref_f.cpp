@@ -1,0 +1,208 @@
+#include "fv3/earlyref_f.h"
+
+#include <algorithm>
+
+namespace fv3
+{
+namespace
+{
+struct Reflection
+{
+    float delaySeconds;
+    float gain;
+};
+
+// freeverb3's default reflection pattern. Summed in this order; the delays are deliberately not sorted.
+constexpr std::array<Reflection, 18> kPatternL{ { { 0.0043f, 0.841f },
+                                                  { 0.0215f, 0.504f },
+                                                  { 0.0225f, 0.491f },
+                                                  { 0.0268f, 0.379f },
+                                                  { 0.0270f, 0.380f },
+                                                  { 0.0298f, 0.346f },
+                                                  { 0.0458f, 0.289f },
+                                                  { 0.0485f, 0.272f },
+                                                  { 0.0572f, 0.192f },
+                                                  { 0.0587f, 0.193f },
+                                                  { 0.0595f, 0.217f },
+                                                  { 0.0612f, 0.181f },
+                                                  { 0.0707f, 0.180f },
+                                                  { 0.0708f, 0.181f },
+                                                  { 0.0726f, 0.176f },
+                                                  { 0.0741f, 0.142f },
+                                                  { 0.0753f, 0.167f },
+                                                  { 0.0797f, 0.134f } } };
+constexpr std::array<Reflection, 18> kPatternR{ { { 0.0053f, 0.842f },
+                                                  { 0.0225f, 0.506f },
+                                                  { 0.0235f, 0.489f },
+                                                  { 0.0278f, 0.382f },
+                                                  { 0.0290f, 0.300f },
+                                                  { 0.0288f, 0.346f },
+                                                  { 0.0468f, 0.290f },
+                                                  { 0.0475f, 0.271f },
+                                                  { 0.0582f, 0.193f },
+                                                  { 0.0577f, 0.192f },
+                                                  { 0.0575f, 0.217f },
+                                                  { 0.0622f, 0.195f },
+                                                  { 0.0697f, 0.192f },
+                                                  { 0.0718f, 0.166f },
+                                                  { 0.0736f, 0.186f },
+                                                  { 0.0751f, 0.131f },
+                                                  { 0.0763f, 0.168f },
+                                                  { 0.0817f, 0.133f } } };
+
+constexpr float kConstructorLRDelayMs = 0.3f;
+// freeverb3 quirk: the sizing routine uses 0.2 ms, not the constructor's 0.3 ms.
+constexpr float kSizingLRDelayMs = 0.2f;
+// freeverb3 quirk: the output filters are designed once, for its default rate, whatever the running rate.
+constexpr float kOutputFilterRate = 48000.0f;
+
+long crossDelaySamples (float fs, float ms) { return static_cast<long> ((fs * ms) / 1000.0f); }
+
+// Tap line length: the farthest tap (TF x delay, float) plus 10, truncated.
+long tapLineLength (const std::array<Reflection, 18>& pattern, float totalFactor)
+{
+    float longest = 0.0f;
+    for (const Reflection& reflection : pattern)
+        longest = std::max (longest, totalFactor * reflection.delaySeconds);
+    return static_cast<long> (longest + 10.0f);
+}
+
+// Taps sit at TF x delay in float and are read at the truncated position.
+long placeTaps (const std::array<Reflection, 18>& pattern, float totalFactor, std::array<float, 18>& gains,
+                std::array<long, 18>& indices)
+{
+    for (size_t j = 0; j < pattern.size(); ++j)
+    {
+        gains[j] = pattern[j].gain;
+        indices[j] = static_cast<long> (totalFactor * pattern[j].delaySeconds);
+    }
+    return tapLineLength (pattern, totalFactor);
+}
+} // namespace
+
+earlyref_f::earlyref_f()
+{
+    allocateForMaxPreparedRate();
+    setdryr (0.8f);
+    setwetr (0.5f);
+    setwidth (0.2f);
+    setLRDelay (kConstructorLRDelayMs);
+    setLRCrossApFreq (crossApFc, crossApBw);
+    setDiffusionApFreq (diffusionApFc, diffusionApBw);
+    loadPresetReflection();
+    setoutputlpf (20000.0f);
+    setoutputhpf (4.0f);
+    mute();
+}
+
+void earlyref_f::allocateFor (float fs)
+{
+    revbase_f::allocateFor (fs);
+    tapLineL.reserve (tapLineLength (kPatternL, fs));
+    tapLineR.reserve (tapLineLength (kPatternR, fs));
+    // The constructor's 0.3 ms at any rate >= 48 kHz also covers the sizing routine's 0.2 ms.
+    const long crossCapacity = crossDelaySamples (fs, kConstructorLRDelayMs);
+    crossDelayL.reserve (crossCapacity);
+    crossDelayR.reserve (crossCapacity);
+}
+
+void earlyref_f::setFsFactors()
+{
+    revbase_f::setFsFactors();
+    setLRDelay (kSizingLRDelayMs);
+    setLRCrossApFreq (crossApFc, crossApBw);
+    setDiffusionApFreq (diffusionApFc, diffusionApBw);
+    // freeverb3 mutes here; keeping the reflections lets settings change without cutting the sound.
+    loadPresetReflection();
+}
+
+void earlyref_f::setLRDelay (float ms)
+{
+    const long samples = crossDelaySamples (getTotalSampleRate(), ms);
+    crossDelayL.setsize (samples);
+    crossDelayR.setsize (samples);
+}
+
+void earlyref_f::setLRCrossApFreq (float fc, float bw)
+{
+    crossApFc = fc;
+    crossApBw = bw;
+    crossAllpassL.setAPF_RBJ (fc, bw, getTotalSampleRate());
+    crossAllpassR.setAPF_RBJ (fc, bw, getTotalSampleRate());
+}
+
+void earlyref_f::setDiffusionApFreq (float fc, float bw)
+{
+    diffusionApFc = fc;
+    diffusionApBw = bw;
+    diffusionAllpassL.setAPF_RBJ (fc, bw, getTotalSampleRate());
+    diffusionAllpassR.setAPF_RBJ (fc, bw, getTotalSampleRate());
+}
+
+void earlyref_f::loadPresetReflection()
+{
+    const float totalFactor = getTotalFactorFs();
+    tapLineL.setsize (placeTaps (kPatternL, totalFactor, tapGainL, tapIndexL));
+    tapLineR.setsize (placeTaps (kPatternR, totalFactor, tapGainR, tapIndexR));
+}
+
+void earlyref_f::setoutputlpf (float fc)
+{
+    const float limited = std::min (fc, kOutputFilterRate / 2.0f);
+    outLpfL.setLPF_BW (limited, kOutputFilterRate);
+    outLpfR.setLPF_BW (limited, kOutputFilterRate);
+}
+
+void earlyref_f::setoutputhpf (float fc)
+{
+    const float limited = std::min (fc, kOutputFilterRate / 2.0f);
+    outHpfL.setHPF_BW (limited, kOutputFilterRate);
+    outHpfR.setHPF_BW (limited, kOutputFilterRate);
+}
+
+void earlyref_f::mute()
+{
+    revbase_f::mute();
+    tapLineL.mute();
+    tapLineR.mute();
+    crossDelayL.mute();
+    crossDelayR.mute();
+    crossAllpassL.mute();
+    crossAllpassR.mute();
+    diffusionAllpassL.mute();
+    diffusionAllpassR.mute();
+    // freeverb3 quirk: the output filters keep their memories.
+}
+
+void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
+{
+    const float dry = getdryr();
+    for (long k = 0; k < n; ++k)
+    {
+        const float xL = inL[k];
+        const float xR = inR[k];
+        const float dryL = dryDelayL.process (xL) * dry;
+        const float dryR = dryDelayR.process (xR) * dry;
+
+        tapLineL.push (xL);
+        tapLineR.push (xR);
+        float eL = 0.0f;
+        float eR = 0.0f;
+        for (size_t j = 0; j < kTaps; ++j)
+            eL = eL + tapGainL[j] * tapLineL.tap (tapIndexL[j]);
+        for (size_t j = 0; j < kTaps; ++j)
+            eR = eR + tapGainR[j] * tapLineR.tap (tapIndexR[j]);
+        eL = wetDelayL.process (eL);
+        eR = wetDelayR.process (eR);
+
+        float c = crossAllpassL.process (crossDelayL.process (xR + eR));
+        float s = diffusionAllpassL.process (wet1 * eL + wet2 * c);
+        outL[k] = dryL + outLpfL.process (outHpfL.process (s));
+
+        c = crossAllpassR.process (crossDelayR.process (xL + eL));
+        s = diffusionAllpassR.process (wet1 * eR + wet2 * c);
+        outR[k] = dryR + outLpfR.process (outHpfR.process (s));
+    }
+}
+
+} // namespace fv3

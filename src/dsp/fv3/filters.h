@@ -1,0 +1,87 @@
+// Filters of the fv3 engines: first-order low/high-pass (freeverb3 `iir_1st`), direct-form-I biquad with
+// RBJ allpass and shelf designs (`biquad`) and the input DC blocker (`dccut`). Designs only set
+// coefficients and never touch the filter memories; the float/double split of each design is freeverb3's.
+#pragma once
+
+#include "fv3/utils.h"
+
+namespace fv3
+{
+
+class iir_1st
+{
+public:
+    void setLPF_BW (float fc, float fs);
+    void setHPF_BW (float fc, float fs);
+    float getb1() const { return b1; }
+    float getb2() const { return b2; }
+    float geta2() const { return a2; }
+    void mute() { state = 0.0f; }
+
+    float process (float x)
+    {
+        const float y = flush (x * b1 + state);
+        state = flush (y * a2 + x * b2);
+        return y;
+    }
+
+private:
+    float b1 = 0.0f, b2 = 0.0f, a2 = 0.0f;
+    float state = 0.0f;
+};
+
+class biquad
+{
+public:
+    // RBJ allpass, bandwidth in octaves.
+    void setAPF_RBJ (float fc, float bw, float fs);
+    void setLSF_RBJ (float fc, float gainDb, float slope, float fs);
+    void setHSF_RBJ (float fc, float gainDb, float slope, float fs);
+
+    float getb0() const { return b0; }
+    float getb1() const { return b1; }
+    float getb2() const { return b2; }
+    float geta1() const { return a1; }
+    float geta2() const { return a2; }
+    void mute() { x1 = x2 = y1 = y2 = 0.0f; }
+
+    float process (float x)
+    {
+        float acc = x * b0;
+        acc = acc + (b1 * x1 + b2 * x2);
+        acc = acc - (a1 * y1 + a2 * y2);
+        acc = flush (acc);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = acc;
+        return acc;
+    }
+
+private:
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+};
+
+class dccut
+{
+public:
+    void setCutOnFreq (float fc, float fs);
+    float getgain() const { return gain; }
+    void mute() { previousInput = previousOutput = 0.0f; }
+
+    float process (float x)
+    {
+        float y = x - previousInput;
+        previousInput = x;
+        y = y + gain * previousOutput;
+        previousOutput = y; // kept unflushed, as freeverb3 does
+        return flush (y);
+    }
+
+private:
+    float gain = 0.0f;
+    float previousInput = 0.0f, previousOutput = 0.0f;
+};
+
+} // namespace fv3

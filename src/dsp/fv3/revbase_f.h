@@ -1,0 +1,79 @@
+// Common base of the fv3 reverb engines (freeverb3 `revbase_f`): sample rate and room-size factor, the
+// output mix gains, and the pre-delay lines. Every line is allocated at construction for rates up to
+// kMaxPreparedRate (setSampleRate grows it for a higher rate); after that no setter and no
+// processreplace() allocates, frees or throws. Re-running the sizing routine never clears a line: equal
+// lengths leave it untouched, changed lengths keep each sample at its age. Only mute() clears.
+#pragma once
+
+#include "fv3/delay.h"
+
+namespace fv3
+{
+
+class revbase_f
+{
+public:
+    static constexpr float kMaxPreparedRate = 192000.0f;
+
+    revbase_f();
+    virtual ~revbase_f() = default;
+
+    // Ignored if fs <= 0. Re-runs the sizing routine; may allocate only for a rate above every earlier one.
+    void setSampleRate (float fs);
+    float getSampleRate() const { return sampleRate; }
+    // Ignored if value <= 0. Room sizes above 1 are capped at the lengths preallocated for 1.
+    void setRSFactor (float value);
+    float getRSFactor() const { return rsFactor; }
+    long getOSFactor() const { return 1; }
+    float getTotalSampleRate() const { return sampleRate * 1.0f; }
+    float getTotalFactorFs() const { return getTotalSampleRate() * rsFactor; }
+    long getLatency() const { return 0; }
+
+    // The pre-delay is quantised to whole samples and the quantised value is stored back (freeverb3 quirk);
+    // a sizing routine at a new rate re-derives the sample count from it.
+    void setPreDelay (float ms);
+    float getPreDelay() const { return preDelayMs; }
+    // n >= 0 delays the wet signal, n < 0 the dry signal; |n| is capped at the preallocated length.
+    void setInitialDelay (long n);
+    long getInitialDelay() const { return initialDelay; }
+
+    void setwidth (float value);
+    float getwidth() const { return width; }
+    void setwetr (float value);
+    float getwetr() const { return wet; }
+    void setdryr (float value);
+    float getdryr() const { return dry; }
+
+    virtual void mute();
+    virtual void processreplace (float* inL, float* inR, float* outL, float* outR, long n) = 0;
+
+protected:
+    // The sizing routine, run by setSampleRate and setRSFactor.
+    virtual void setFsFactors();
+    // Reserves every line for rates up to fs at room size 1. The only place lines get storage.
+    virtual void allocateFor (float fs);
+    // Lets a most-derived constructor reserve its lines once its members exist.
+    void allocateForMaxPreparedRate();
+
+    // Frequencies limited to 0..Fs/2 at the current rate.
+    float limFs2 (float fq) const;
+
+    // Longest pre-delay the lines are reserved for; 0 leaves the pre-delay lines without storage.
+    float maxPreDelayMs = 0.0f;
+
+    float wet1 = 0.0f, wet2 = 0.0f;
+    delay dryDelayL, dryDelayR, wetDelayL, wetDelayR;
+
+private:
+    void update_wet();
+
+    float sampleRate = 48000.0f;
+    float allocatedRate = 0.0f;
+    float rsFactor = 1.0f;
+    float wet = 1.0f, dry = 1.0f, width = 1.0f;
+    float preDelayMs = 0.0f;
+    long initialDelay = 0;
+    float preDelayRate = 0.0f; // rate at which initialDelay was derived
+};
+
+} // namespace fv3

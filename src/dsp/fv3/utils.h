@@ -1,0 +1,25 @@
+// Small numeric helpers shared by the fv3 reverb engines: freeverb3's anti-denormal step, its delay-size
+// rounding and its ratio-to-decibel conversion. Each one reproduces freeverb3's float/double use exactly,
+// because the reverb network amplifies last-bit differences.
+#pragma once
+
+#include <cmath>
+
+namespace fv3
+{
+
+// freeverb3's anti-denormal step: subnormals, infinities and NaNs all become +0.
+inline float flush (float v) { return (std::isnormal (v) || v == 0.0f) ? v : 0.0f; }
+
+// trunc(def * factor) as a float product; never below 1.
+long sizeFor (float def, float factor);
+
+// sizeFor(), then the next "prime" upward by freeverb3's test (which counts 1 as prime).
+long primeSizeFor (float def, float factor);
+
+bool isPrime (long n);
+
+// 20 log10(ratio) with float logarithms and a double factor and quotient, as freeverb3 computes it.
+float ratioToDb (float ratio);
+
+} // namespace fv3

@@ -1,0 +1,70 @@
+// Late tail (freeverb3 `zrev2_f`): DC blockers and ten modulated input allpasses per side feed an
+// eight-channel feedback delay network with per-channel high and low decay shelves, a Hadamard mix and
+// modulated diffusers; the output runs through a "spin" comb, the output filters and the pre-delay.
+// The output carries 1.0 x the input (freeverb3's constructor dry level).
+#pragma once
+
+#include "fv3/delay.h"
+#include "fv3/zrev_f.h"
+
+namespace fv3
+{
+
+class zrev2_f : public zrev_f
+{
+public:
+    zrev2_f();
+
+    void mute() override;
+    // Safe in place, and for any block length: nothing is buffered between input and output.
+    void processreplace (float* inL, float* inR, float* outL, float* outR, long n) override;
+
+    // Decay time in seconds; redesigns the loop gains and the sixteen decay shelves.
+    void setrt60 (float seconds) override;
+    // Same as setxover_high.
+    void setloopdamp (float hz) override;
+    void setrt60_factor_low (float factor);
+    float getrt60_factor_low() const { return rt60FactorLow; }
+    void setrt60_factor_high (float factor);
+    float getrt60_factor_high() const { return rt60FactorHigh; }
+    void setxover_low (float hz);
+    float getxover_low() const { return xoverLow; }
+    void setxover_high (float hz);
+    float getxover_high() const { return xoverHigh; }
+    // Input allpass feedback; the allpasses get -value.
+    void setidiffusion1 (float value);
+    float getidiffusion1() const { return idiffusion1; }
+    // Spin oscillator frequency in Hz; the oscillator keeps its phase.
+    void setspin (float hz);
+    float getspin() const { return spinFreq; }
+    // Length of the spin combs in ms (freeverb3 calls it wander); 0 still leaves a 1-sample comb.
+    void setwander (float ms);
+    float getwander() const { return wander; }
+    void setspinfactor (float value) { spinFactor = value; }
+    float getspinfactor() const { return spinFactor; }
+
+protected:
+    void setFsFactors() override;
+    void allocateFor (float fs) override;
+
+private:
+    static constexpr size_t kInputAllpasses = 10;
+
+    void designShelves();
+    long spinCombSize (float ms) const;
+
+    std::array<biquad, kChannels> highShelf, lowShelf;
+    std::array<allpassm, kInputAllpasses> inputAllpassL, inputAllpassR;
+    lfo spinLfo;
+    iir_1st spinSmoother;
+    comb spinCombL, spinCombR;
+
+    float rt60FactorLow = 0.0f, rt60FactorHigh = 0.0f;
+    float xoverLow = 0.0f, xoverHigh = 0.0f;
+    float idiffusion1 = 0.0f;
+    float spinFreq = 0.0f;
+    float wander = 0.0f;
+    float spinFactor = 0.0f;
+};
+
+} // namespace fv3

@@ -1,0 +1,268 @@
+// Building blocks of the fv3 engines: filter designs and size rounding against values freeverb3 itself
+// produces (their float/double split decides the last bits), and the content-keeping resize of the lines.
+#include "fv3/delay.h"
+#include "fv3/delaym.h"
+#include "fv3/filters.h"
+#include "fv3/utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+namespace fv3
+{
+namespace
+{
+struct DesignCase
+{
+    const char* name;
+    std::vector<float> (*design)();
+    std::vector<float> expected; // as freeverb3 computes them, 9 significant digits
+};
+void PrintTo (const DesignCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<float> coefficients (const iir_1st& f) { return { f.getb1(), f.getb2(), f.geta2() }; }
+std::vector<float> coefficients (const biquad& f)
+{
+    return { f.getb0(), f.getb1(), f.getb2(), f.geta1(), f.geta2() };
+}
+
+// Gain of a decay shelf for a loop of the given storage length, as the tail's decay design derives it.
+float shelfGainDb (float loopLength, float rt60, float fs, float factor)
+{
+    const float e = (-3.0f * loopLength) / (rt60 * fs);
+    return ratioToDb (std::pow (10.0f, (e / factor) * (1.0f - factor)));
+}
+
+const DesignCase kDesigns[] = {
+    { "TailOutputLowpass10kAt48k",
+      []
+      {
+          iir_1st f;
+          f.setLPF_BW (10000.0f, 48000.0f);
+          return coefficients (f);
+      },
+      { 0.434173733f, 0.434173733f, 0.131652519f } },
+    { "OutputHighpass4HzAt48k",
+      []
+      {
+          iir_1st f;
+          f.setHPF_BW (4.0f, 48000.0f);
+          return coefficients (f);
+      },
+      { 0.999738276f, -0.999738276f, 0.999476552f } },
+    { "EarlyOutputLowpass20kAt48k",
+      []
+      {
+          iir_1st f;
+          f.setLPF_BW (20000.0f, 48000.0f);
+          return coefficients (f);
+      },
+      { 0.788675129f, 0.788675129f, -0.577350259f } },
+    { "Lfo1Smoother0p9HzAt48k",
+      []
+      {
+          iir_1st f;
+          f.setLPF_BW (0.9f, 48000.0f);
+          return coefficients (f);
+      },
+      { 5.89013944e-05f, 5.89013944e-05f, 0.999882221f } },
+    { "SpinSmoother0p3HzAt48k",
+      []
+      {
+          iir_1st f;
+          f.setLPF_BW (0.3f, 48000.0f);
+          return coefficients (f);
+      },
+      { 1.963457e-05f, 1.963457e-05f, 0.999960721f } },
+    { "CrossAllpass750HzAt48k",
+      []
+      {
+          biquad f;
+          f.setAPF_RBJ (750.0f, 4.0f, 48000.0f);
+          return coefficients (f);
+      },
+      { 0.688836932f, -1.68070471f, 1.0f, -1.68070471f, 0.688836932f } },
+    { "DiffusionAllpass150HzAt48k",
+      []
+      {
+          biquad f;
+          f.setAPF_RBJ (150.0f, 4.0f, 48000.0f);
+          return coefficients (f);
+      },
+      { 0.928980947f, -1.92860913f, 1.0f, -1.92860913f, 0.928980947f } },
+    { "LowShelfFactorHalfAt48k",
+      []
+      {
+          biquad f;
+          f.setLSF_RBJ (200.0f, shelfGainDb (4818.0f, 2.5f, 48000.0f, 0.5f), 1.0f, 48000.0f);
+          return coefficients (f);
+      },
+      { 0.997434378f, -1.96041656f, 0.963567197f, -1.9603231f, 0.961095095f } },
+    { "HighShelfFactorHalfAt48k",
+      []
+      {
+          biquad f;
+          f.setHSF_RBJ (6000.0f, shelfGainDb (4818.0f, 2.5f, 48000.0f, 0.5f), 1.0f, 48000.0f);
+          return coefficients (f);
+      },
+      { 0.815449953f, -0.717536092f, 0.254361987f, -1.00317514f, 0.355450988f } },
+    // At 0 dB the shelf is not exactly transparent; b0 is one ulp below 1.
+    { "HighShelfFactorOneAt44k1",
+      []
+      {
+          biquad f;
+          f.setHSF_RBJ (6000.0f, 0.0f, 1.0f, 44100.0f);
+          return coefficients (f);
+      },
+      { 0.99999994f, -0.855989516f, 0.304210335f, -0.855989516f, 0.304210335f } },
+    { "DcBlocker2p5HzAt48k",
+      []
+      {
+          dccut f;
+          f.setCutOnFreq (2.5f, 48000.0f);
+          return std::vector<float>{ f.getgain() };
+      },
+      { 0.999433339f } },
+};
+
+class Fv3Design : public testing::TestWithParam<DesignCase>
+{
+};
+
+TEST_P (Fv3Design, MatchesFreeverb3CoefficientsExactly)
+{
+    EXPECT_EQ (GetParam().design(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Filters, Fv3Design, testing::ValuesIn (kDesigns),
+                          [] (const testing::TestParamInfo<DesignCase>& info)
+                          { return std::string (info.param.name); });
+
+TEST (Fv3Sizes, RoundLikeFreeverb3)
+{
+    struct Row
+    {
+        const char* what;
+        float def, factor;
+        long expected;
+    };
+    const Row rows[] = {
+        { "loop delay 0 at TF 30816", 0.153129f - 0.020346f, 30816.0f, 4139 - 48 },
+        { "loop diffuser 0 at TF 30816", 0.020346f, 30816.0f, 679 - 48 },
+        { "input allpass L0 at TF 30816", 617.0f, 30816.0f / 34125.0f, 574 - 17 },
+        { "input excursion at 48 kHz", 10.0f, 48000.0f / 34125.0f, 17 },
+        { "input excursion at 44.1 kHz", 10.0f, 44100.0f / 34125.0f, 13 },
+        { "spin comb 0.15 ms at 48 kHz", 0.15f, 48.0f, 7 },
+        { "spin comb 22 ms at 48 kHz", 22.0f, 48.0f, 1061 },
+        { "25 and 27 are composite", 24.0f, 1.0f, 29 },
+        { "49 is composite", 48.0f, 1.0f, 53 },
+        { "wander 0 still gives one sample (1 counts as prime)", 0.0f, 48.0f, 1 },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ (primeSizeFor (row.def, row.factor), row.expected) << row.what;
+    EXPECT_EQ (sizeFor (0.001f, 44100.0f), 44) << "loop excursion is not rounded to a prime";
+}
+
+std::vector<float> drain (delay& line, int n)
+{
+    std::vector<float> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back (line.process (0.0f));
+    return out;
+}
+
+// A changed length keeps every sample at its age: growing delays the held samples by the extra length,
+// shrinking drops the oldest. Equal lengths change nothing.
+TEST (Fv3Resize, PlainDelayKeepsSamplesAtTheirAge)
+{
+    struct Row
+    {
+        long newSize;
+        std::vector<float> expected;
+    };
+    const Row rows[] = {
+        { 5, { 0, 0, 3, 4, 5 } },
+        { 2, { 4, 5 } },
+        { 3, { 3, 4, 5 } },
+    };
+    for (const Row& row : rows)
+    {
+        delay line;
+        line.reserve (8);
+        line.setsize (3);
+        for (float x : { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f }) // wraps, so the oldest sample is mid-buffer
+            line.process (x);
+        line.setsize (row.newSize);
+        EXPECT_EQ (drain (line, static_cast<int> (row.newSize)), row.expected)
+            << "resize 3 -> " << row.newSize;
+    }
+}
+
+TEST (Fv3Resize, TapLineKeepsNewestSamples)
+{
+    delayline line;
+    line.reserve (8);
+    line.setsize (4);
+    for (float x : { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f })
+        line.push (x);
+
+    line.setsize (6);
+    std::vector<float> taps;
+    for (long k = 0; k < 6; ++k)
+        taps.push_back (line.tap (k));
+    EXPECT_EQ (taps, (std::vector<float>{ 6, 5, 4, 3, 0, 0 }));
+
+    line.setsize (2);
+    EXPECT_EQ (line.tap (0), 6.0f);
+    EXPECT_EQ (line.tap (1), 5.0f);
+}
+
+class Fv3ModulatedResize : public testing::Test
+{
+protected:
+    // Unmodulated delay of 5 samples with a 2-sample excursion, fed 1, 2, ..., 20.
+    void SetUp() override
+    {
+        line.reserve (16);
+        line.setgain (1.0f);
+        line.setsize (5, 2);
+        for (int n = 1; n <= 20; ++n)
+            ASSERT_EQ (line.process (static_cast<float> (n), 0.0f), n > 5 ? n - 5.0f : 0.0f);
+    }
+
+    std::vector<float> continueRamp (int count)
+    {
+        std::vector<float> out;
+        for (int n = 21; n < 21 + count; ++n)
+            out.push_back (line.process (static_cast<float> (n), 0.0f));
+        return out;
+    }
+
+    delaym line;
+};
+
+// The interpolator is re-primed from the kept samples, so the new delay starts cleanly instead of
+// ringing at Nyquist against the old output.
+TEST_F (Fv3ModulatedResize, GrowingContinuesWithTheHeldSamples)
+{
+    line.setsize (8, 2); // held ages 1..7; age 8 at the next sample was not held
+    EXPECT_EQ (continueRamp (4), (std::vector<float>{ 0, 14, 15, 16 }));
+}
+
+TEST_F (Fv3ModulatedResize, ShrinkingContinuesAtTheShorterDelay)
+{
+    line.setsize (3, 2);
+    EXPECT_EQ (continueRamp (3), (std::vector<float>{ 18, 19, 20 }));
+}
+
+TEST_F (Fv3ModulatedResize, SameLengthChangesNothing)
+{
+    line.setsize (5, 2);
+    EXPECT_EQ (continueRamp (3), (std::vector<float>{ 16, 17, 18 }));
+}
+
+} // namespace
+} // namespace fv3

@@ -1,0 +1,168 @@
+#include "ReverbCoreHarness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace fv3test
+{
+namespace
+{
+// The wrapper runs apply and process with flush-to-zero and denormals-are-zero set.
+class ScopedNoDenormals
+{
+public:
+#if defined(__SSE__)
+    ScopedNoDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
+    ~ScopedNoDenormals() { _mm_setcsr (saved); }
+
+private:
+    unsigned saved;
+#endif
+};
+
+float limitGain (float g) { return std::clamp (g, 0.0f, 1.0f); }
+} // namespace
+
+void ReverbCore::prepare (float sampleRate)
+{
+    earlyRef.setSampleRate (sampleRate);
+    tail.setSampleRate (sampleRate);
+    earlyRef.mute();
+    tail.mute();
+}
+
+void ReverbCore::apply (const CoreSettings& s)
+{
+    ScopedNoDenormals noDenormals;
+    mixGains[0] = limitGain (s.earlySend);
+    mixGains[1] = limitGain (s.directLevel);
+    mixGains[2] = limitGain (s.earlyLevel);
+    mixGains[3] = limitGain (s.lateLevel);
+    earlyRef.setRSFactor (s.roomScale * 0.9f + 0.1f);
+    tail.setRSFactor (s.roomScale * 0.79f + 0.01f);
+    earlyRef.setwidth (s.width);
+    tail.setwidth (s.width);
+    tail.setPreDelay (std::max (s.preDelayMs, 0.1f));
+    tail.setrt60 (std::clamp (s.decaySeconds, 0.1f, 20.0f));
+    tail.setidiffusion1 (s.diffusion);
+    tail.setapfeedback (s.diffusion);
+    tail.setxover_low (s.dampLoHz);
+    tail.setrt60_factor_low (s.dampLoMult);
+    tail.setloopdamp (s.dampHiHz);
+    tail.setrt60_factor_high (s.dampHiMult);
+    tail.setspin (s.modRateHz);
+    tail.setwander (s.wander);
+    tail.setspinfactor (s.modDepth == 0.0f ? 0.001f : s.modDepth);
+}
+
+void ReverbCore::process (const float* inL, const float* inR, float* outL, float* outR, long n)
+{
+    ScopedNoDenormals noDenormals;
+    for (long k = 0; k < n; k += kSubBlock)
+    {
+        const long count = std::min (kSubBlock, n - k);
+        // freeverb3's signature takes non-const inputs; neither engine writes them.
+        earlyRef.processreplace (const_cast<float*> (inL + k), const_cast<float*> (inR + k), earlyL, earlyR,
+                                 count);
+        for (long i = 0; i < count; ++i)
+        {
+            tailInL[i] = mixGains[0] * earlyL[i] + inL[k + i];
+            tailInR[i] = mixGains[0] * earlyR[i] + inR[k + i];
+        }
+        tail.processreplace (tailInL, tailInR, lateL, lateR, count);
+        for (long i = 0; i < count; ++i)
+        {
+            outL[k + i] = mixGains[2] * earlyL[i] + mixGains[1] * inL[k + i] + mixGains[3] * lateL[i];
+            outR[k + i] = mixGains[2] * earlyR[i] + mixGains[1] * inR[k + i] + mixGains[3] * lateR[i];
+        }
+    }
+}
+
+std::unique_ptr<ReverbCore> makeCore (float sampleRate, const CoreSettings& settings)
+{
+    auto core = std::make_unique<ReverbCore>();
+    core->prepare (sampleRate);
+    core->apply (settings);
+    return core;
+}
+
+StereoSignal impulse (long frames)
+{
+    StereoSignal s{ std::vector<float> (static_cast<size_t> (frames)),
+                    std::vector<float> (static_cast<size_t> (frames)) };
+    s.left[0] = s.right[0] = 1.0f;
+    return s;
+}
+
+StereoSignal noiseBurst (uint32_t seed, float seconds, float sampleRate, long frames)
+{
+    StereoSignal s{ std::vector<float> (static_cast<size_t> (frames)),
+                    std::vector<float> (static_cast<size_t> (frames)) };
+    const long noiseFrames = std::min (frames, static_cast<long> (std::floor (seconds * sampleRate + 0.5f)));
+    uint32_t state = seed;
+    auto draw = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float> (state >> 8) / 16777216.0f - 0.5f;
+    };
+    for (long i = 0; i < noiseFrames; ++i)
+    {
+        s.left[static_cast<size_t> (i)] = draw();
+        s.right[static_cast<size_t> (i)] = draw();
+    }
+    return s;
+}
+
+void renderRange (ReverbCore& core, const StereoSignal& input, StereoSignal& out, long from, long to,
+                  long blockSize)
+{
+    for (long k = from; k < to; k += blockSize)
+    {
+        const long n = std::min (blockSize, to - k);
+        core.process (input.left.data() + k, input.right.data() + k, out.left.data() + k,
+                      out.right.data() + k, n);
+    }
+}
+
+StereoSignal render (ReverbCore& core, const StereoSignal& input, long blockSize)
+{
+    StereoSignal out{ std::vector<float> (input.left.size()), std::vector<float> (input.right.size()) };
+    renderRange (core, input, out, 0, input.frames(), blockSize);
+    return out;
+}
+
+StereoSignal loadReference (const std::string& fileName)
+{
+    const std::string path = std::string (FV3_REFERENCE_DIR) + "/" + fileName;
+    std::ifstream file (path, std::ios::binary | std::ios::ate);
+    if (!file)
+        throw std::runtime_error ("cannot open " + path);
+    const auto bytes = static_cast<size_t> (file.tellg());
+    file.seekg (0);
+    std::vector<float> interleaved (bytes / sizeof (float));
+    file.read (reinterpret_cast<char*> (interleaved.data()), static_cast<std::streamsize> (bytes));
+    StereoSignal s;
+    for (size_t i = 0; i + 1 < interleaved.size(); i += 2)
+    {
+        s.left.push_back (interleaved[i]);
+        s.right.push_back (interleaved[i + 1]);
+    }
+    return s;
+}
+
+double energy (const std::vector<float>& x, long from, long to)
+{
+    double sum = 0.0;
+    for (long i = from; i < to; ++i)
+        sum += static_cast<double> (x[static_cast<size_t> (i)]) * x[static_cast<size_t> (i)];
+    return sum;
+}
+
+} // namespace fv3test
