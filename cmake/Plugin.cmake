@@ -39,8 +39,8 @@ target_link_libraries(SorvaneReverb
     PRIVATE
         juce::juce_audio_processors
         juce::juce_dsp
-
     PUBLIC
+        fv3
         juce::juce_recommended_config_flags)
 
 # Debian's JUCE decodes FLAC and Ogg Vorbis through the system libraries.

@@ -21,3 +21,6 @@ target_compile_definitions(host_tests PRIVATE
 add_dependencies(host_tests SorvaneReverb_VST3)
 sorvane_add_warnings(${SORVANE_HOST_TEST_SOURCES})
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120)
+
+# The freeverb3 engines have their own test program: it needs no JUCE.
+add_subdirectory(tests/fv3)

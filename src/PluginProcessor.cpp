@@ -95,20 +95,49 @@ juce::AudioProcessorValueTreeState::ParameterLayout SorvaneAudioProcessor::creat
 //==============================================================================
 const juce::String SorvaneAudioProcessor::getName() const { return "Sorvane Reverb Free Demo"; }
 
-void SorvaneAudioProcessor::prepareToPlay (double, int)
+void SorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    // Temporary: the engine is not built yet.
+    const int numChannels = getTotalNumOutputChannels();
+    reverb.prepare (sampleRate);
+    reverbOut.setSize (numChannels, samplesPerBlock);
+    reverbIn.setSize (numChannels, samplesPerBlock);
+    pushParamsIntoWrapper();
+}
+
+void SorvaneAudioProcessor::pushParamsIntoWrapper()
+{
+    reverbParamReader.read (reverb.params);
+    reverb.publish (lastPushedParams);
 }
 
 void SorvaneAudioProcessor::releaseResources() {}
 
 void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    // Output channels without an input (channel 1 behind a mono input) must not carry stale data.
-    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = getTotalNumOutputChannels();
 
-    // Temporary: the engine is not built yet, so the audio passes through untouched.
+    // Output channels without an input (channel 1 behind a mono input) must not carry stale data.
+    for (auto channel = getTotalNumInputChannels(); channel < numChannels; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (numSamples == 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    // Temporary: only the reverb core runs yet; the filters, focus and colour stages and the mix follow.
+    reverbOut.setSize (numChannels, numSamples, false, false, true);
+    reverbOut.clear();
+    reverbIn.setSize (numChannels, numSamples, false, false, true);
+    for (int channel = 0; channel < numChannels; ++channel)
+        reverbIn.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+
+    pushParamsIntoWrapper();
+    reverb.process (reverbIn, reverbOut, numSamples);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        buffer.copyFrom (channel, 0, reverbOut, channel, 0, numSamples);
 }
 
 double SorvaneAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -129,14 +158,28 @@ void SorvaneAudioProcessor::setCurrentProgram (int) {}
 const juce::String SorvaneAudioProcessor::getProgramName (int) { return {}; }
 void SorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void SorvaneAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void SorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Temporary: saved state arrives with the preset and state work.
+    // copyState() flushes the parameter values into the tree under its lock before copying.
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
-void SorvaneAudioProcessor::setStateInformation (const void*, int)
+void SorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Temporary: saved state arrives with the preset and state work.
+    // Malformed blocks (too short, wrong magic, empty or unparsable text) leave everything unchanged.
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // The parameters are restored one by one. Recalling the hall preset when the saved hall is reached
+    // would overwrite the saved values of the parameters restored before it, so recall is held off on
+    // this thread until every saved value is in place.
+    threadRestoringState.store (juce::Thread::getCurrentThreadId());
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    threadRestoringState.store (nullptr);
+
+    reverb.requestReapply();
 }
 
 bool SorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

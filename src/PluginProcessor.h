@@ -1,6 +1,10 @@
 // The processor the host instantiates: identity, bus rules, the parameter tree and the engine.
 #pragma once
 
+#include "dsp/ReverbParamReader.h"
+#include "dsp/ReverbParams.h"
+#include "dsp/ReverbWrapper.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class SorvaneAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
@@ -32,8 +36,26 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // Copies the reverb parameters into the core's settings block and publishes it if it changed.
+    void pushParamsIntoWrapper();
+
+    // For tests and tools: the settings block as last published.
+    const ReverbParams& getLastPushedParams() const noexcept { return lastPushedParams; }
+
+private:
+    ReverbParams lastPushedParams;
+
+public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    // Set while setStateInformation restores the tree, so that recall can tell a restore from a user's pick.
+    std::atomic<juce::Thread::ThreadID> threadRestoringState { nullptr };
+
+    ReverbParamReader reverbParamReader { parameters };
+    ReverbWrapper reverb;
+    juce::AudioBuffer<float> reverbOut;
+    juce::AudioBuffer<float> reverbIn;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvaneAudioProcessor)
 };

@@ -1,0 +1,28 @@
+// The reverb core alone: 48 kHz, stereo, 512-sample blocks, default settings, on noise.
+#include "BenchSupport.h"
+#include "dsp/ReverbWrapper.h"
+
+static void reverbCoreDefaults (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    auto core = std::make_unique<ReverbWrapper>();
+    ReverbParams lastPushed;
+    core->prepare (sampleRate);
+    core->requestReapply();
+    core->publish (lastPushed);
+
+    juce::Random random (1);
+    juce::AudioBuffer<float> input (2, blockSize), output (2, blockSize);
+    bench::fillWithNoise (input, random);
+
+    for (auto _ : state)
+    {
+        core->publish (lastPushed);
+        core->process (input, output, blockSize);
+        benchmark::DoNotOptimize (output.getReadPointer (0));
+    }
+    bench::reportRealtimeFactor (state, blockSize, sampleRate);
+}
+BENCHMARK (reverbCoreDefaults);
