@@ -2,6 +2,7 @@
 
 #include "ParameterIDs.h"
 #include "presets/HallPresetNames.h"
+#include "presets/HallPresetRecall.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ struct FloatParameterSpec
 
 // Host-visible order of the float parameters that follow the hall choice. The opaque "_i_" names
 // hide engine settings the editor does not show, and a few slots kept for saved-state compatibility.
-constexpr FloatParameterSpec floatParameterSpecs[]{
+constexpr FloatParameterSpec floatParameterSpecs[] {
     { ParamIDs::focusStrength, "Focus Strength", 0.0f, 100.0f, 0.0f },
     { ParamIDs::focusRecovery, "Focus Recovery", 10.0f, 1200.0f, 150.0f },
     { ParamIDs::preDelay, "Pre-Delay", 0.0f, 250.0f, 0.0f },
@@ -58,6 +59,24 @@ constexpr int parameterVersionHint = 1;
 constexpr int defaultHallIndex = 2; // "Concert Hall L"
 
 juce::ParameterID makeID (const char* id) { return { id, parameterVersionHint }; }
+
+// A saved document may lack some parameters (an older version saved it, or it was edited). Those keep
+// their current values: they get a child holding that value, appended in ascending ID order, before
+// the document replaces the tree (the tree would otherwise reset them to their defaults).
+void addChildrenForMissingParameters (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& tree)
+{
+    juce::StringArray missing;
+    for (auto* p : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (!restored.getChildWithProperty ("id", ranged->getParameterID()).isValid())
+                missing.add (ranged->getParameterID());
+    missing.sort (false);
+
+    for (const auto& id : missing)
+        restored.appendChild (
+            juce::ValueTree ("PARAM", { { "id", id }, { "value", tree.getRawParameterValue (id)->load() } }),
+            nullptr);
+}
 } // namespace
 
 //==============================================================================
@@ -175,8 +194,11 @@ void SorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // The parameters are restored one by one. Recalling the hall preset when the saved hall is reached
     // would overwrite the saved values of the parameters restored before it, so recall is held off on
     // this thread until every saved value is in place.
+    auto restored = juce::ValueTree::fromXml (*xml);
+    addChildrenForMissingParameters (restored, parameters);
+
     threadRestoringState.store (juce::Thread::getCurrentThreadId());
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (restored);
     threadRestoringState.store (nullptr);
 
     reverb.requestReapply();
@@ -189,9 +211,22 @@ bool SorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
            (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
 }
 
-void SorvaneAudioProcessor::parameterChanged (const juce::String&, float)
+void SorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    // Temporary: preset recall and cut-filter routing arrive with the engine.
+    if (parameterID == ParamIDs::verbAlgo)
+    {
+        if (threadRestoringState.load() != juce::Thread::getCurrentThreadId())
+            recallHallPreset ((int) newValue);
+    }
+}
+
+void SorvaneAudioProcessor::recallHallPreset (int index)
+{
+    if (sorv::writeHallPreset (parameters, index) == nullptr)
+        return;
+
+    // The core re-applies even when the preset's values equal the current ones.
+    reverb.requestReapply();
 }
 
 //==============================================================================

@@ -43,6 +43,9 @@ public:
     const ReverbParams& getLastPushedParams() const noexcept { return lastPushedParams; }
 
 private:
+    // Writes hall preset `index` into the parameters and makes the engine take it over.
+    void recallHallPreset (int index);
+
     ReverbParams lastPushedParams;
 
 public:
