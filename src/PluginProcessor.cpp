@@ -84,7 +84,13 @@ SorvaneAudioProcessor::SorvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      hallRecallEcho (parameters,
+                      []
+                      {
+                          const auto ids = sorv::hallPresetParameterIDs();
+                          return std::vector<const char*> (ids.begin(), ids.end());
+                      }())
 {
     for (auto* id :
          { ParamIDs::verbAlgo, ParamIDs::inHiCut, ParamIDs::inLoCut, ParamIDs::eqHiCut, ParamIDs::eqLoCut })
@@ -227,6 +233,7 @@ void SorvaneAudioProcessor::recallHallPreset (int index)
 
     // The core re-applies even when the preset's values equal the current ones.
     reverb.requestReapply();
+    hallRecallEcho.request();
 }
 
 //==============================================================================

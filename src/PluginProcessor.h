@@ -1,6 +1,7 @@
 // The processor the host instantiates: identity, bus rules, the parameter tree and the engine.
 #pragma once
 
+#include "HostParameterEcho.h"
 #include "dsp/ReverbParamReader.h"
 #include "dsp/ReverbParams.h"
 #include "dsp/ReverbWrapper.h"
@@ -56,6 +57,7 @@ private:
     std::atomic<juce::Thread::ThreadID> threadRestoringState { nullptr };
 
     ReverbParamReader reverbParamReader { parameters };
+    HostParameterEcho hallRecallEcho;
     ReverbWrapper reverb;
     juce::AudioBuffer<float> reverbOut;
     juce::AudioBuffer<float> reverbIn;

@@ -8,7 +8,12 @@
 
 namespace sorv
 {
+inline constexpr int numHallPresetWrites = 18;
+
 // Returns the record it wrote, or nullptr when the index names no preset. Each write is limited to its
 // parameter's range and notifies the parameter's listeners, without a change gesture.
 const HallPreset* writeHallPreset (juce::AudioProcessorValueTreeState& parameters, int index);
+
+// The IDs of the parameters recall writes, in the order it writes them.
+std::array<const char*, numHallPresetWrites> hallPresetParameterIDs();
 } // namespace sorv

@@ -43,6 +43,11 @@ void HostedPlugin::process (juce::AudioBuffer<float>& buffer)
     plugin->processBlock (buffer, midi);
 }
 
+void HostedPlugin::pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
 juce::MemoryBlock HostedPlugin::saveState()
 {
     juce::MemoryBlock state;
@@ -53,4 +58,5 @@ juce::MemoryBlock HostedPlugin::saveState()
 void HostedPlugin::restoreState (const juce::MemoryBlock& state)
 {
     plugin->setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages();
 }

@@ -23,6 +23,10 @@ public:
     void prepare (double sampleRate, int blockSize);
     void process (juce::AudioBuffer<float>& buffer);
 
+    // Changes the plug-in makes itself (preset recall, restores) reach the host's side of the
+    // parameters from the message loop, as in a DAW.
+    static void pumpMessages (int milliseconds = 250);
+
     juce::MemoryBlock saveState();
     void restoreState (const juce::MemoryBlock& state);
 
