@@ -3,13 +3,7 @@
 
 #include "gui/KnobDrawing.h"
 
-DotKnobLookAndFeel::DotKnobLookAndFeel()
-{
-    // The arcs stay transparent: the dot alone shows the value against the body.
-    setColour (juce::Slider::thumbColourId, juce::Colours::white);
-    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00ffffffu));
-    setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x00ffffffu));
-}
+DotKnobLookAndFeel::DotKnobLookAndFeel() { sorv::knob::setKnobColours (*this); }
 
 DotKnobLookAndFeel::~DotKnobLookAndFeel() = default;
 

@@ -3,6 +3,13 @@
 
 namespace sorv::knob
 {
+void setKnobColours (juce::LookAndFeel& look)
+{
+    look.setColour (juce::Slider::thumbColourId, juce::Colours::white);
+    look.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00ffffffu));
+    look.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x00ffffffu));
+}
+
 juce::Rectangle<float> bodyBounds (int width, int height)
 {
     return { 1.0f, 1.0f, (float) width - 2.0f, (float) height - 2.0f };

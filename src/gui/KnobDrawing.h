@@ -5,6 +5,9 @@
 
 namespace sorv::knob
 {
+// A white mark and transparent arcs: against the body, the mark alone shows the value.
+void setKnobColours (juce::LookAndFeel& look);
+
 // The knob body sits one pixel inside the slider so its 1-pixel ring is not clipped.
 juce::Rectangle<float> bodyBounds (int width, int height);
 

@@ -3,13 +3,7 @@
 
 #include "gui/KnobDrawing.h"
 
-LargeKnobLookAndFeel::LargeKnobLookAndFeel()
-{
-    // The arcs stay transparent: the thumb alone shows the value against the body.
-    setColour (juce::Slider::thumbColourId, juce::Colours::white);
-    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00ffffffu));
-    setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x00ffffffu));
-}
+LargeKnobLookAndFeel::LargeKnobLookAndFeel() { sorv::knob::setKnobColours (*this); }
 
 LargeKnobLookAndFeel::~LargeKnobLookAndFeel() = default;
 
