@@ -5,6 +5,8 @@ find_package(JUCE CONFIG REQUIRED)
 if(SORVANE_BUILD_TESTS)
     find_package(GTest REQUIRED)
     include(GoogleTest)
+    # The test runners prepare the virtual display for the tests that open windows.
+    find_package(X11 REQUIRED)
 endif()
 
 if(SORVANE_BUILD_BENCHMARKS)

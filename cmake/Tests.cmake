@@ -4,16 +4,17 @@
 file(GLOB SORVANE_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
 add_executable(sorvane_tests ${SORVANE_UNIT_TEST_SOURCES})
 sorvane_link_plugin_code(sorvane_tests)
-target_link_libraries(sorvane_tests PRIVATE GTest::gtest GTest::gmock)
+target_link_libraries(sorvane_tests PRIVATE GTest::gtest GTest::gmock X11::X11)
 target_include_directories(sorvane_tests PRIVATE tests)
 target_compile_definitions(sorvane_tests PRIVATE
-    SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    SORVANE_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 sorvane_add_warnings(${SORVANE_UNIT_TEST_SOURCES})
 gtest_discover_tests(sorvane_tests DISCOVERY_TIMEOUT 120)
 
 file(GLOB SORVANE_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp")
 add_executable(host_tests tests/TestMain.cpp ${SORVANE_HOST_TEST_SOURCES})
-target_link_libraries(host_tests PRIVATE sorvane_hosting GTest::gtest)
+target_link_libraries(host_tests PRIVATE sorvane_hosting GTest::gtest X11::X11)
 target_include_directories(host_tests PRIVATE tests/host tests)
 target_compile_definitions(host_tests PRIVATE
     SORVANE_VST3_BINARY_DIR="$<TARGET_FILE_DIR:SorvaneReverb_VST3>"

@@ -7,7 +7,7 @@ packages=(
     juce-modules-source juce-tools
     libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth libx11-dev
     clang-format
 )
 

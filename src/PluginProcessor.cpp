@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterIDs.h"
+#include "PluginEditor.h"
 #include "presets/HallPresetNames.h"
 #include "presets/HallPresetRecall.h"
 
@@ -171,8 +172,7 @@ bool SorvaneAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* SorvaneAudioProcessor::createEditor()
 {
-    // Temporary: the framework's generic editor stands in until the plug-in's own exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new SorvaneAudioProcessorEditor (*this, parameters);
 }
 
 bool SorvaneAudioProcessor::hasEditor() const { return true; }
