@@ -33,6 +33,7 @@ target_compile_definitions(SorvaneReverb PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
 target_link_libraries(SorvaneReverb
