@@ -12,7 +12,8 @@
 #include <memory>
 
 // The oversampler is sized for the block size given to prepare and never receives more: longer
-// buffers go through it in slices of that size, with the same result as one pass.
+// buffers go through it in slices of that size. That gives the result of one pass, except that JUCE
+// flushes filter states below 1e-8 to zero after every call, so tiny states may flush sooner.
 template <typename SampleType>
 class AnalogWarmth
 {
