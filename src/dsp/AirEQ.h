@@ -1,0 +1,108 @@
+// High shelf at 10 kHz lifting the top of the wet signal by 0 to 12 dB, gliding one step per block.
+#pragma once
+
+#include "dsp/GainConversion.h"
+#include "dsp/LinearSmoothedValue.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+// Each channel's filter owns its coefficient set; prepare gives every set its second-order storage,
+// and a new shelf gain is written into them in place, so processing never allocates.
+template <typename SampleType>
+class AirEQ
+{
+public:
+    static constexpr float maxGainDb = 12.0f;
+
+    void prepare (double newSampleRate, int numChannels)
+    {
+        sampleRate = (float) newSampleRate;
+        filters.resize ((size_t) std::max (1, numChannels));
+
+        gainDb.reset (newSampleRate);
+        gainDb.setCurrentAndTarget (0.0f);
+        updateCoefficients (decibelsToGain (0.0f));
+
+        // Reset after the second-order set is in place, so each filter sizes its state now and not
+        // on the audio thread's first sample.
+        for (auto& filter : filters)
+            filter.reset();
+    }
+
+    // 0..100 % maps to 0..12 dB; outside values (and NaN) are limited.
+    void setAmount (float percent) noexcept
+    {
+        const float targetDb = !(percent >= 0.0f) ? 0.0f
+                               : percent > 100.0f ? maxGainDb
+                                                  : percent * maxGainDb / 100.0f;
+        gainDb.setTarget (targetDb);
+    }
+
+    // One glide step per block, whatever its length: the gain is constant within a block.
+    void process (juce::AudioBuffer<SampleType>& buffer) noexcept
+    {
+        const float currentDb = gainDb.next();
+        const auto numChannels = std::min (buffer.getNumChannels(), (int) filters.size());
+        const auto numSamples = buffer.getNumSamples();
+
+        if (numChannels <= 0 || numSamples <= 0)
+            return;
+
+        if (currentDb != lastGainDb)
+        {
+            lastGainDb = currentDb;
+            updateCoefficients (decibelsToGain (currentDb));
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto& filter = filters[(size_t) ch];
+            auto* samples = buffer.getWritePointer (ch);
+
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = filter.processSample (samples[i]);
+        }
+    }
+
+    // Audio EQ Cookbook high shelf at 10 kHz, Q 0.7071, for a linear gain, as {b0, b1, b2, a0, a1, a2}
+    // (not yet divided by a0).
+    static std::array<SampleType, 6> makeHighShelf (float gain, float sampleRateHz) noexcept
+    {
+        constexpr float twoPiTimesCornerHz = 62831.8555f; // 2 pi x 10 kHz in single precision
+        constexpr float q = 0.7071f;
+
+        const float a = std::sqrt (std::max (gain, 1.0e-15f));
+        const float omega = twoPiTimesCornerHz / sampleRateHz;
+        const float s = std::sin (omega);
+        const float c = std::cos (omega);
+        const float beta = std::sqrt (a) * s / q;
+
+        return { a * ((a + 1.0f) + (a - 1.0f) * c + beta), -2.0f * a * ((a - 1.0f) + (a + 1.0f) * c),
+                 a * ((a + 1.0f) + (a - 1.0f) * c - beta), (a + 1.0f) - (a - 1.0f) * c + beta,
+                 2.0f * ((a - 1.0f) - (a + 1.0f) * c),     (a + 1.0f) - (a - 1.0f) * c - beta };
+    }
+
+    float sampleRate = 44100.0f;
+    float lastGainDb = 0.0f;    // shelf gain the current coefficients were made for
+    LinearSmoothedValue gainDb; // the gliding shelf gain
+    std::vector<juce::dsp::IIR::Filter<SampleType>> filters; // one per channel
+
+private:
+    static_assert (std::is_same_v<SampleType, float>, "the air shelf is single precision");
+
+    // JUCE divides by a0 (a multiply by its reciprocal) exactly as when building a new set, and
+    // reuses each set's storage.
+    void updateCoefficients (float gain) noexcept
+    {
+        const auto shelf = makeHighShelf (gain, sampleRate);
+
+        for (auto& filter : filters)
+            *filter.coefficients = shelf;
+    }
+};

@@ -1,0 +1,162 @@
+// Second-order low-pass or high-pass per channel whose cutoff glides over 2 ms: the engine's cut filters.
+#pragma once
+
+#include "dsp/LinearSmoothedValue.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+// isHighPass true removes lows (the low cuts), false removes highs (the high cuts).
+//
+// Threads: prepare, processBlock and setCutoffTarget belong to the audio thread. Any other thread
+// hands a new cutoff over with requestCutoff, which only stores it in an atomic; the audio thread
+// takes the newest request at the start of its next processBlock (and at the end of prepare, so a
+// request made before the first prepare starts the glide from 20 kHz that prepare sets up).
+//
+// Real time: one coefficient set, created by the first prepare, is shared by every channel's
+// filter and rewritten in place while the cutoff glides, so processing never allocates.
+template <typename SampleType, bool isHighPass>
+class CutEQ
+{
+public:
+    using Filter = juce::dsp::IIR::Filter<SampleType>;
+    using Coefficients = juce::dsp::IIR::Coefficients<SampleType>;
+
+    static constexpr float minCutoffHz = 20.0f;
+    static constexpr float maxCutoffHz = 20000.0f;
+    // The coefficients are made for at most 0.49 x the sample rate: above Nyquist the formulas give
+    // unstable filters. From 40.82 kHz up this never lowers a cutoff.
+    static constexpr float maxCutoffPerSampleRate = 0.49f;
+
+    CutEQ() = default;
+    CutEQ (const CutEQ&) = delete;
+    CutEQ& operator= (const CutEQ&) = delete;
+
+    // The third argument (block size) is not needed: the filters work sample by sample.
+    void prepare (double newSampleRate, int numChannels, int)
+    {
+        sampleRate = (float) newSampleRate;
+
+        if (sharedCoefficients == nullptr)
+            sharedCoefficients = new Coefficients (makeCoefficients (maxCutoffHz, sampleRate));
+
+        filters.resize ((size_t) std::max (1, numChannels));
+
+        cutoff.reset (newSampleRate);
+        cutoff.setCurrentAndTarget (maxCutoffHz);
+        updateCoefficients (maxCutoffHz);
+
+        // Reset after the second-order set is in place, so each filter sizes its state now and not
+        // on the audio thread's first sample.
+        for (auto& filter : filters)
+        {
+            filter.coefficients = sharedCoefficients;
+            filter.reset();
+        }
+
+        takeRequestedCutoff();
+    }
+
+    // Filters every channel in place. A buffer with more channels than were prepared is filtered on
+    // the prepared ones only.
+    void processBlock (juce::AudioBuffer<SampleType>& buffer) noexcept
+    {
+        const auto numChannels = std::min (buffer.getNumChannels(), (int) filters.size());
+        const auto numSamples = buffer.getNumSamples();
+
+        if (numChannels <= 0 || numSamples <= 0)
+            return;
+
+        takeRequestedCutoff();
+
+        auto* const* channels = buffer.getArrayOfWritePointers();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // One glide step per sample position, shared by all channels.
+            const auto cutoffHz = cutoff.next();
+
+            if (cutoffHz != lastCutoff)
+            {
+                lastCutoff = cutoffHz;
+                updateCoefficients (cutoffHz);
+            }
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                channels[ch][i] = filters[(size_t) ch].processSample (channels[ch][i]);
+        }
+    }
+
+    // Audio thread only. Limits to 20 Hz ... 20 kHz and glides there from the value reached so far;
+    // before the first prepare it jumps. A NaN names no frequency and is ignored.
+    void setCutoffTarget (float hz) noexcept
+    {
+        if (std::isnan (hz))
+            return;
+
+        cutoff.setTarget (hz < minCutoffHz ? minCutoffHz : std::min (hz, maxCutoffHz));
+    }
+
+    // Any thread. The audio thread applies the newest request with setCutoffTarget at the start of
+    // its next block; requests that a later one overwrites before then are never applied.
+    void requestCutoff (float hz) noexcept { requestedCutoffHz.store (hz, std::memory_order_release); }
+
+    // The biquad for a cutoff at a sample rate, as {b0, b1, b2, a0, a1, a2} with a0 = 1. The damping
+    // constant is 1 / 0.7071 in single precision, not sqrt(2): it sets the filters' exact shape.
+    static std::array<SampleType, 6> makeCoefficients (float cutoffHz, float sampleRateHz) noexcept
+    {
+        constexpr float pi = 3.14159274f;
+        constexpr float damping = 1.4142271f;
+
+        const float k = std::tan (cutoffHz * pi / sampleRateHz);
+
+        if constexpr (isHighPass)
+        {
+            const float n = 1.0f / (1.0f + damping * k + k * k);
+            return { n, -2.0f * n, n, 1.0f, 2.0f * (k * k - 1.0f) * n, (1.0f - damping * k + k * k) * n };
+        }
+        else
+        {
+            const float c = 1.0f / k;
+            const float n = 1.0f / (1.0f + damping * c + c * c);
+            return { n, 2.0f * n, n, 1.0f, 2.0f * (1.0f - c * c) * n, (1.0f - damping * c + c * c) * n };
+        }
+    }
+
+    float sampleRate = 44100.0f;
+    float lastCutoff = 20000.0f; // cutoff the current coefficients were made for
+    LinearSmoothedValue cutoff;  // the gliding cutoff in Hz
+    std::vector<Filter> filters; // one per channel, all sharing one coefficient set
+
+private:
+    static_assert (std::is_same_v<SampleType, float>, "the cut filters are single precision");
+    static_assert (std::atomic<float>::is_always_lock_free);
+
+    // Rewrites the shared set in place: the storage exists, so JUCE reassigns without allocating,
+    // and the arithmetic (a multiply by 1 / a0) is that of building a new set.
+    void updateCoefficients (float cutoffHz) noexcept
+    {
+        const float limitedHz = std::min (cutoffHz, maxCutoffPerSampleRate * sampleRate);
+        *sharedCoefficients = makeCoefficients (limitedHz, sampleRate);
+    }
+
+    void takeRequestedCutoff() noexcept
+    {
+        const float hz = requestedCutoffHz.exchange (noRequest, std::memory_order_acquire);
+
+        if (!std::isnan (hz))
+            setCutoffTarget (hz);
+    }
+
+    static constexpr float noRequest = std::numeric_limits<float>::quiet_NaN();
+
+    typename Coefficients::Ptr sharedCoefficients;
+    std::atomic<float> requestedCutoffHz{ noRequest };
+};

@@ -1,0 +1,106 @@
+// The focus ducker's detector, gain law and gain smoothing, all in single precision.
+#include "dsp/FocusDucker.h"
+
+#include "dsp/GainConversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+float onePoleCoefficient (float sampleRate, float seconds)
+{
+    return std::exp (-1.0f / (sampleRate * seconds));
+}
+} // namespace
+
+void FocusDucker::prepare (float newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate;
+    envelopes.resize ((size_t) std::max (1, numChannels));
+
+    for (auto& follower : envelopes)
+    {
+        follower.sampleRate = sampleRate;
+        follower.attack = onePoleCoefficient (sampleRate, attackSeconds);
+        follower.release = onePoleCoefficient (sampleRate, initialReleaseSeconds);
+        follower.envelope = 0.0f;
+    }
+}
+
+void FocusDucker::reset() noexcept
+{
+    for (auto& follower : envelopes)
+        follower.envelope = 0.0f;
+
+    gain = 1.0f;
+}
+
+void FocusDucker::setStrength (float strengthPercent) noexcept
+{
+    thresholdDb = strengthPercent * lowestThresholdDb / 100.0f;
+    thresholdGain = decibelsToGain (thresholdDb);
+    ratio = fixedRatio;
+}
+
+void FocusDucker::setRecovery (float recoveryMs) noexcept
+{
+    // Written so that a NaN also falls back to the shortest time.
+    const float releaseSeconds =
+        recoveryMs > shortestRecoveryMs ? recoveryMs * 0.001f : shortestReleaseSeconds;
+
+    for (auto& follower : envelopes)
+    {
+        follower.attack = onePoleCoefficient (follower.sampleRate, attackSeconds);
+        follower.release = onePoleCoefficient (follower.sampleRate, releaseSeconds);
+    }
+}
+
+float FocusDucker::reductionDb (float overshootDb, float ratioToUse) noexcept
+{
+    const float knee = overshootDb < 6.0f ? overshootDb * overshootDb / 24.0f : overshootDb - 3.0f;
+    return (1.0f - 1.0f / ratioToUse) * knee;
+}
+
+float FocusDucker::targetGainFor (float level) const noexcept
+{
+    if (!(level > thresholdGain))
+        return 1.0f;
+
+    const float levelDb = juce::Decibels::gainToDecibels (level); // -100 dB floor
+    return decibelsToGain (-reductionDb (levelDb - thresholdDb, ratio));
+}
+
+void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet) noexcept
+{
+    jassert (dry.getNumChannels() >= wet.getNumChannels() && dry.getNumSamples() >= wet.getNumSamples());
+    jassert (envelopes.size() >= (size_t) wet.getNumChannels());
+
+    const int numChannels = wet.getNumChannels();
+    const int numSamples = std::min (wet.getNumSamples(), dry.getNumSamples());
+    // Channels that dry or the followers lack are not detected, but still ducked.
+    const int detectedChannels = std::min ({ numChannels, dry.getNumChannels(), (int) envelopes.size() });
+
+    auto* const* wetChannels = wet.getArrayOfWritePointers();
+    const auto* const* dryChannels = dry.getArrayOfReadPointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Linked detector: the loudest channel's envelope ducks every channel.
+        float level = 0.0f;
+
+        for (int ch = 0; ch < detectedChannels; ++ch)
+        {
+            auto& follower = envelopes[(size_t) ch];
+            const float x = std::abs (dryChannels[ch][i]);
+            const float k = x > follower.envelope ? follower.attack : follower.release;
+            follower.envelope = k * follower.envelope + (1.0f - k) * x;
+            level = follower.envelope > level ? follower.envelope : level;
+        }
+
+        gain = gain * gainSmoothing + targetGainFor (level) * (1.0f - gainSmoothing);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            wetChannels[ch][i] *= gain;
+    }
+}

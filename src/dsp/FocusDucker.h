@@ -1,0 +1,52 @@
+// Ducks the wet signal while the dry signal is loud: a linked level detector driving a 4:1 gain law.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// One channel's level follower: a one-pole smoother with separate rise and fall coefficients.
+struct EnvelopeFollower
+{
+    float sampleRate = 44100.0f;
+    float attack = 0.0f;   // coefficient while the input is above the envelope
+    float release = 0.0f;  // coefficient otherwise
+    float envelope = 0.0f; // linear amplitude
+};
+
+class FocusDucker
+{
+public:
+    static constexpr float attackSeconds = 0.001f;
+    static constexpr float initialReleaseSeconds = 0.15f;
+    static constexpr float shortestRecoveryMs = 5.0f;
+    static constexpr float shortestReleaseSeconds = 0.005f; // the literal: 5 * 0.001f rounds differently
+    static constexpr float lowestThresholdDb = -60.0f;      // at 100 % strength
+    static constexpr float fixedRatio = 4.0f;
+    static constexpr float gainSmoothing = 0.995f; // per sample, whatever the rate
+
+    void prepare (float newSampleRate, int numChannels);
+    void reset() noexcept;
+
+    void setStrength (float strengthPercent) noexcept;
+    void setRecovery (float recoveryMs) noexcept;
+
+    // Follows the level of dry and multiplies wet by the smoothed ducking gain, in place. Works on
+    // wet's channels and samples; dry must have at least as many.
+    void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet) noexcept;
+
+    // The gain the smoothed gain moves towards for a detected level (linear amplitude).
+    float targetGainFor (float level) const noexcept;
+
+    // Reduction in dB for an overshoot above the threshold. The knee is a parabola below 6 dB and
+    // the hard 4:1 line above it, offset by 3 dB; the two do not meet (1.5 dB against 3 dB at the
+    // joint), a step the gain smoothing softens.
+    static float reductionDb (float overshootDb, float ratio) noexcept;
+
+    std::vector<EnvelopeFollower> envelopes;
+    float sampleRate = 44100.0f;
+    float thresholdDb = 0.0f;
+    float thresholdGain = 1.0f;
+    float ratio = fixedRatio;
+    float gain = 1.0f; // smoothed gain applied to the wet signal
+};

@@ -1,0 +1,231 @@
+// The air shelf and the warmth saturator: gain glides, the shelf's shape, the drive law and curve, slicing.
+#include "dsp/AirEQ.h"
+#include "dsp/AnalogWarmth.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+juce::AudioBuffer<float> noise (int numChannels, int numSamples, juce::int64 seed)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    juce::Random random (seed);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
+double magnitudeDb (const juce::dsp::IIR::Filter<float>& filter, double frequency, double sampleRate)
+{
+    return juce::Decibels::gainToDecibels (
+        filter.coefficients->getMagnitudeForFrequency (frequency, sampleRate));
+}
+
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+TEST (AirEQ, GainGlidesOneEighthDecibelPerBlockToTwelveAfterNinetySixBlocks)
+{
+    AirEQ<float> air;
+    air.prepare (48000.0, 2);
+    auto block = noise (2, 512, 1);
+
+    for (int k = 1; k <= 96; ++k)
+    {
+        air.setAmount (100.0f);
+        air.process (block);
+        ASSERT_EQ (air.lastGainDb, 0.125f * (float) k) << "block " << k;
+    }
+    EXPECT_FALSE (air.gainDb.isGliding());
+
+    air.setAmount (100.0f);
+    air.process (block);
+    EXPECT_EQ (air.lastGainDb, 12.0f);
+
+    // A shelf: flat in the lows, +12 dB at the top, half way near the 10 kHz corner; same on both channels.
+    for (const auto& filter : air.filters)
+    {
+        EXPECT_NEAR (magnitudeDb (filter, 100.0, 48000.0), 0.0, 0.01);
+        EXPECT_NEAR (magnitudeDb (filter, 23999.0, 48000.0), 12.0, 0.01);
+        EXPECT_NEAR (magnitudeDb (filter, 10000.0, 48000.0), 6.0, 1.0);
+    }
+}
+
+TEST (AirEQ, AtFortyFourPointOneKilohertzTheGlideTakesEightyEightBlocks)
+{
+    AirEQ<float> air;
+    air.prepare (44100.0, 2);
+    auto block = noise (2, 64, 2);
+
+    for (int k = 1; k <= 87; ++k)
+    {
+        air.setAmount (100.0f);
+        air.process (block);
+    }
+    EXPECT_LT (air.lastGainDb, 12.0f);
+    air.process (block);
+    EXPECT_EQ (air.lastGainDb, 12.0f);
+}
+
+TEST (AirEQ, StaysFlatAtZero)
+{
+    AirEQ<float> air;
+    air.prepare (48000.0, 2);
+    auto block = noise (2, 512, 3);
+    const auto input = block;
+
+    for (int k = 0; k < 10; ++k)
+    {
+        air.setAmount (0.0f);
+        air.process (block);
+    }
+    EXPECT_EQ (air.lastGainDb, 0.0f);
+    EXPECT_FALSE (air.gainDb.isGliding());
+
+    for (const double frequency : { 20.0, 1000.0, 10000.0, 20000.0 })
+        EXPECT_NEAR (magnitudeDb (air.filters[0], frequency, 48000.0), 0.0, 1.0e-4) << frequency;
+
+    // Ten passes through the flat shelf leave the signal as it was, up to rounding.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_NEAR (block.getSample (ch, i), input.getSample (ch, i), 1.0e-5f) << i;
+}
+
+TEST (AirEQ, ShelfCoefficientsMatchTheCookbookAtTenKilohertz)
+{
+    const struct
+    {
+        float gainDb;
+        double sampleRate;
+    } cases[]{ { 12.0f, 48000.0 }, { 6.0f, 44100.0 }, { 1.5f, 96000.0 } };
+
+    for (const auto& c : cases)
+    {
+        // Independent double-precision cookbook high shelf, Q = 0.7071.
+        const double a = std::pow (10.0, c.gainDb / 40.0);
+        const double w = 2.0 * juce::MathConstants<double>::pi * 10000.0 / c.sampleRate;
+        const double beta = std::sqrt (a) * std::sin (w) / 0.7071;
+        const double cw = std::cos (w);
+        const double a0 = (a + 1) - (a - 1) * cw + beta;
+        const std::array<double, 5> expected{ a * ((a + 1) + (a - 1) * cw + beta) / a0,
+                                              -2 * a * ((a - 1) + (a + 1) * cw) / a0,
+                                              a * ((a + 1) + (a - 1) * cw - beta) / a0,
+                                              2 * ((a - 1) - (a + 1) * cw) / a0,
+                                              ((a + 1) - (a - 1) * cw - beta) / a0 };
+
+        const juce::dsp::IIR::Coefficients<float> actual (
+            AirEQ<float>::makeHighShelf (decibelsToGain (c.gainDb), (float) c.sampleRate));
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (actual.coefficients[(int) i], expected[i], 2.0e-6)
+                << c.gainDb << " dB, coefficient " << i;
+    }
+}
+
+TEST (AirEQ, AmountMapsToZeroToTwelveDecibelsWithinItsRange)
+{
+    const struct
+    {
+        float percent, targetDb;
+    } cases[]{ { -5.0f, 0.0f }, { 25.0f, 3.0f }, { 100.0f, 12.0f }, { 150.0f, 12.0f }, { notANumber, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        AirEQ<float> air;
+        air.prepare (48000.0, 2);
+        air.setAmount (c.percent);
+        EXPECT_EQ (air.gainDb.target, c.targetDb) << c.percent << " %";
+    }
+}
+
+TEST (AnalogWarmth, SwitchesOnAboveOneTenthPercentWithDriveFromTheAmount)
+{
+    const struct
+    {
+        float percent;
+        bool enabled;
+        float drive;
+    } cases[]{
+        { 0.0f, false, 1.0f },       { 0.1f, false, 1.0013825f },  { 0.11f, true, 1.0015211f },
+        { 50.0f, true, 1.9952623f }, { 100.0f, true, 3.9810717f }, { 150.0f, true, 3.9810717f },
+        { -3.0f, false, 1.0f },      { notANumber, false, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        AnalogWarmth<float> warmth;
+        warmth.prepare (48000.0, 512, 2);
+        warmth.setAmount (c.percent);
+        EXPECT_EQ (warmth.enabled, c.enabled) << c.percent << " %";
+        EXPECT_NEAR (warmth.drive.target, c.drive, 2.0e-6f) << c.percent << " %";
+    }
+}
+
+TEST (AnalogWarmth, CurveIsOddBoundedAndReachesAlmostFullScaleAtFullDrive)
+{
+    const float fullDrive = decibelsToGain (12.0f);
+    EXPECT_NEAR (AnalogWarmth<float>::saturate (1.0f * fullDrive), 0.99998f, 5.0e-6f);
+    EXPECT_EQ (AnalogWarmth<float>::saturate (-fullDrive), -AnalogWarmth<float>::saturate (fullDrive));
+    EXPECT_NEAR (AnalogWarmth<float>::saturate (1.0e-4f), 0.85e-4f + 0.15e-8f, 5.0e-11f)
+        << "small signals: about 0.85 x";
+    EXPECT_LE (AnalogWarmth<float>::saturate (100.0f), 1.0f);
+
+    // Through the stage: a full-scale DC settles on the same value.
+    AnalogWarmth<float> warmth;
+    warmth.prepare (48000.0, 512, 2);
+    warmth.setAmount (100.0f);
+    juce::AudioBuffer<float> dc (2, 512);
+    for (int k = 0; k < 4; ++k)
+    {
+        dc.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 1.0f, 512);
+        warmth.process (dc);
+    }
+    EXPECT_NEAR (dc.getSample (0, 511), 0.99998f, 1.0e-5f);
+    EXPECT_EQ (dc.getSample (1, 511), dc.getSample (0, 511));
+}
+
+TEST (AnalogWarmth, DriveGlidesOneStepPerOversampledPosition)
+{
+    AnalogWarmth<float> warmth;
+    warmth.prepare (48000.0, 512, 2);
+    EXPECT_EQ (warmth.drive.current, 0.0f) << "after the first prepare the glide to 0 dB starts from silence";
+    EXPECT_EQ (warmth.drive.target, 1.0f);
+    EXPECT_FALSE (warmth.enabled);
+
+    warmth.setAmount (50.0f);
+    auto block = noise (2, 47, 4);
+    warmth.process (block);
+    EXPECT_EQ (warmth.drive.countdown, 2) << "96 steps at the doubled rate: 48 input samples";
+
+    auto last = noise (2, 1, 5);
+    warmth.process (last);
+    EXPECT_FALSE (warmth.drive.isGliding());
+    EXPECT_EQ (warmth.drive.current, decibelsToGain (6.0f));
+}
+
+TEST (AnalogWarmth, BlocksLongerThanPreparedGoThroughInSlicesWithTheSameResult)
+{
+    for (const int length : { 1500, 1025, 512 })
+    {
+        AnalogWarmth<float> sliced, whole;
+        sliced.prepare (48000.0, 512, 2);
+        whole.prepare (48000.0, length, 2);
+        sliced.setAmount (60.0f);
+        whole.setAmount (60.0f);
+
+        auto a = noise (2, length, 6);
+        auto b = a;
+        sliced.process (a);
+        whole.process (b);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << length << " samples, at " << i;
+    }
+}

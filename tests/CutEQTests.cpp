@@ -1,0 +1,364 @@
+// The cut filters: exact coefficients, the 2 ms cutoff glide, the Nyquist guard and the cross-thread
+// hand-over.
+#include "dsp/CutEQ.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace
+{
+using LowPass = CutEQ<float, false>;
+using HighPass = CutEQ<float, true>;
+
+void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::int64 seed)
+{
+    juce::Random random (seed);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+}
+
+// Stored as JUCE keeps them: b0, b1, b2, a1, a2 (a0 divided out).
+std::array<float, 5> storedCoefficients (const juce::dsp::IIR::Filter<float>& filter)
+{
+    const auto* raw = filter.coefficients->getRawCoefficients();
+    return { raw[0], raw[1], raw[2], raw[3], raw[4] };
+}
+
+std::array<float, 5> stored (const std::array<float, 6>& set)
+{
+    return { set[0], set[1], set[2], set[4], set[5] };
+}
+
+template <typename Cut>
+void glideToTheEnd (Cut& cut)
+{
+    juce::AudioBuffer<float> buffer (2, cut.cutoff.stepsToTarget + 1);
+    fillWithNoise (buffer, 1);
+    cut.processBlock (buffer);
+}
+
+// Independent double-precision reference with the damping constant 1 / 0.7071.
+std::array<double, 5> referenceCoefficients (bool highPass, double cutoffHz, double sampleRate)
+{
+    const double damping = 1.0 / 0.7071;
+    const double k = std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+    if (highPass)
+    {
+        const double n = 1.0 / (1.0 + damping * k + k * k);
+        return { n, -2.0 * n, n, 2.0 * (k * k - 1.0) * n, (1.0 - damping * k + k * k) * n };
+    }
+    const double c = 1.0 / k;
+    const double n = 1.0 / (1.0 + damping * c + c * c);
+    return { n, 2.0 * n, n, 2.0 * (1.0 - c * c) * n, (1.0 - damping * c + c * c) * n };
+}
+
+template <typename Cut>
+std::array<float, 5> landedCoefficients (double cutoffHz, double sampleRate, bool& shared)
+{
+    Cut cut;
+    cut.prepare (sampleRate, 2, 512);
+    cut.setCutoffTarget ((float) cutoffHz);
+    glideToTheEnd (cut);
+    shared = cut.filters[0].coefficients.get() == cut.filters[1].coefficients.get();
+    return storedCoefficients (cut.filters[0]);
+}
+
+// A biquad 1 + a1 z^-1 + a2 z^-2 has both poles inside the unit circle exactly when these hold.
+bool isStable (const std::array<float, 5>& c)
+{
+    return std::abs (c[4]) < 1.0f && std::abs (c[3]) < 1.0f + c[4];
+}
+} // namespace
+
+TEST (CutEQ, CoefficientsFollowTheButterworthTypeFormulasInSinglePrecision)
+{
+    const struct
+    {
+        bool highPass;
+        double cutoffHz, sampleRate;
+    } cases[]{
+        { false, 12000, 48000 }, // K = 1: the damping constant weighs most here
+        { true, 12000, 48000 },  { false, 6000, 48000 }, { true, 20000, 96000 },
+        { false, 1000, 44100 },  { true, 100, 44100 },   { true, 20, 48000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.highPass ? "high-pass " : "low-pass ") << c.cutoffHz
+                                         << " Hz at " << c.sampleRate << " Hz");
+        bool shared = false;
+        const auto actual = c.highPass ? landedCoefficients<HighPass> (c.cutoffHz, c.sampleRate, shared)
+                                       : landedCoefficients<LowPass> (c.cutoffHz, c.sampleRate, shared);
+        const auto expected = referenceCoefficients (c.highPass, c.cutoffHz, c.sampleRate);
+
+        // sqrt(2) in place of 1 / 0.7071 moves these by 3e-6 or more at K = 1; rounding stays below 3e-7.
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (actual[i], expected[i], 1.0e-6) << "coefficient " << i;
+
+        EXPECT_TRUE (shared) << "both channels use one coefficient set";
+
+        // Shape: unity in the pass band, nothing in the stop band, 0.7071 at the cutoff itself.
+        const juce::dsp::IIR::Coefficients<float> set (actual[0], actual[1], actual[2], 1.0f, actual[3],
+                                                       actual[4]);
+        EXPECT_NEAR (set.getMagnitudeForFrequency (0.0, c.sampleRate), c.highPass ? 0.0 : 1.0, 1.0e-5);
+        EXPECT_NEAR (set.getMagnitudeForFrequency (c.sampleRate / 2, c.sampleRate), c.highPass ? 1.0 : 0.0,
+                     1.0e-5);
+        EXPECT_NEAR (set.getMagnitudeForFrequency (c.cutoffHz, c.sampleRate), 0.7071, 2.0e-5);
+    }
+}
+
+TEST (CutEQ, CutoffIsLimitedToTheAudioBandAndJumpsBeforePreparation)
+{
+    const struct
+    {
+        float requestedHz, expectedHz;
+    } cases[]{ { 5.0f, 20.0f },        { -100.0f, 20.0f },
+               { 20.0f, 20.0f },       { 8000.0f, 8000.0f },
+               { 50000.0f, 20000.0f }, { std::numeric_limits<float>::infinity(), 20000.0f } };
+
+    for (const auto& c : cases)
+    {
+        HighPass cut; // not prepared: no glide length yet
+        cut.setCutoffTarget (c.requestedHz);
+        EXPECT_EQ (cut.cutoff.current, c.expectedHz) << c.requestedHz;
+        EXPECT_EQ (cut.cutoff.countdown, 0);
+    }
+
+    HighPass cut;
+    cut.setCutoffTarget (500.0f);
+    cut.setCutoffTarget (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (cut.cutoff.target, 500.0f) << "a NaN is ignored";
+}
+
+class CutEQGlide : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cut.prepare (48000.0, 2, 512);
+        fillWithNoise (signal, 7);
+        signal.copyFrom (1, 0, signal, 0, 0, signal.getNumSamples()); // same signal on both channels
+    }
+
+    // Runs the next samples one position at a time, so the glide can be watched per position.
+    void run (int numSamples)
+    {
+        for (int n = 0; n < numSamples; ++n, ++position)
+        {
+            juce::AudioBuffer<float> one (2, 1);
+            one.setSample (0, 0, signal.getSample (0, position));
+            one.setSample (1, 0, signal.getSample (1, position));
+            cut.processBlock (one);
+            output.setSample (0, position, one.getSample (0, 0));
+            output.setSample (1, position, one.getSample (1, 0));
+            cutoffs.push_back (cut.lastCutoff);
+        }
+    }
+
+    LowPass cut;
+    juce::AudioBuffer<float> signal{ 2, 512 };
+    juce::AudioBuffer<float> output{ 2, 512 };
+    std::vector<float> cutoffs;
+    int position = 0;
+};
+
+TEST_F (CutEQGlide, TakesNinetySixPositionsSharedByBothChannelsAndLandsExactly)
+{
+    EXPECT_EQ (cut.cutoff.stepsToTarget, 96);
+    EXPECT_EQ (cut.cutoff.current, 20000.0f) << "prepare starts from 20 kHz";
+
+    cut.setCutoffTarget (5000.0f);
+    run (95);
+    EXPECT_NE (cut.lastCutoff, 5000.0f);
+    EXPECT_EQ (cut.cutoff.countdown, 1);
+
+    run (1);
+    EXPECT_EQ (cut.lastCutoff, 5000.0f);
+    EXPECT_EQ (storedCoefficients (cut.filters[1]), stored (LowPass::makeCoefficients (5000.0f, 48000.0f)));
+
+    run (100);
+    EXPECT_EQ (cut.lastCutoff, 5000.0f);
+
+    // A new cutoff at each of the 96 positions, falling steadily, then rest.
+    for (size_t i = 1; i < 96; ++i)
+        ASSERT_LT (cutoffs[i], cutoffs[i - 1]) << "position " << i;
+
+    for (int i = 0; i < position; ++i)
+        ASSERT_EQ (output.getSample (0, i), output.getSample (1, i)) << "channels differ at " << i;
+}
+
+TEST_F (CutEQGlide, SameTargetAgainDoesNotRestart)
+{
+    cut.setCutoffTarget (5000.0f);
+    run (40);
+
+    cut.setCutoffTarget (5000.0f);
+    cut.setCutoffTarget (std::nextafter (5000.0f, 0.0f)); // equal within rounding
+    EXPECT_EQ (cut.cutoff.countdown, 56);
+
+    cut.requestCutoff (5000.0f);
+    run (1);
+    EXPECT_EQ (cut.cutoff.countdown, 55);
+}
+
+TEST_F (CutEQGlide, NewTargetMidGlideRestartsFromTheValueReached)
+{
+    cut.setCutoffTarget (5000.0f);
+    run (40);
+    const float reached = cut.lastCutoff;
+
+    cut.setCutoffTarget (1000.0f);
+    EXPECT_EQ (cut.cutoff.countdown, 96);
+    run (1);
+    EXPECT_EQ (cut.lastCutoff, reached + (1000.0f - reached) / 96.0f);
+
+    run (95);
+    EXPECT_EQ (cut.lastCutoff, 1000.0f);
+    EXPECT_FALSE (cut.cutoff.isGliding());
+}
+
+TEST_F (CutEQGlide, EmptyBlocksLeaveTheGlideAlone)
+{
+    cut.setCutoffTarget (5000.0f);
+    run (10);
+    const auto countdown = cut.cutoff.countdown;
+
+    juce::AudioBuffer<float> noSamples (2, 0), noChannels (0, 64);
+    cut.processBlock (noSamples);
+    cut.processBlock (noChannels);
+
+    EXPECT_EQ (cut.cutoff.countdown, countdown);
+    EXPECT_EQ (cut.lastCutoff, cutoffs.back());
+}
+
+TEST (CutEQ, CutoffIsHeldBelowNyquistAtLowSampleRates)
+{
+    for (const double sampleRate : { 8000.0, 22050.0, 32000.0, 40000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << sampleRate << " Hz");
+        const auto limitedHz = 0.49f * (float) sampleRate;
+
+        LowPass lowPass;
+        HighPass highPass;
+        lowPass.prepare (sampleRate, 2, 512);
+        highPass.prepare (sampleRate, 2, 512);
+
+        // After prepare both sit at 20 kHz, which is above Nyquist here.
+        EXPECT_EQ (storedCoefficients (lowPass.filters[0]),
+                   stored (LowPass::makeCoefficients (limitedHz, (float) sampleRate)));
+        EXPECT_EQ (storedCoefficients (highPass.filters[0]),
+                   stored (HighPass::makeCoefficients (limitedHz, (float) sampleRate)));
+        EXPECT_TRUE (isStable (storedCoefficients (lowPass.filters[0])));
+        EXPECT_TRUE (isStable (storedCoefficients (highPass.filters[0])));
+
+        // Gliding down from there and back up stays bounded.
+        juce::AudioBuffer<float> buffer (2, (int) sampleRate);
+        fillWithNoise (buffer, 3);
+        lowPass.setCutoffTarget (1000.0f);
+        highPass.setCutoffTarget (1000.0f);
+        lowPass.processBlock (buffer);
+        highPass.processBlock (buffer);
+        lowPass.setCutoffTarget (20000.0f);
+        highPass.setCutoffTarget (20000.0f);
+        lowPass.processBlock (buffer);
+        highPass.processBlock (buffer);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_LT (std::abs (buffer.getSample (ch, i)), 4.0f) << "sample " << i;
+    }
+
+    // From 40.82 kHz on, 20 kHz is below the limit and the coefficients are the plain formula's.
+    for (const double sampleRate : { 44100.0, 48000.0 })
+    {
+        LowPass lowPass;
+        lowPass.prepare (sampleRate, 2, 512);
+        EXPECT_EQ (storedCoefficients (lowPass.filters[0]),
+                   stored (LowPass::makeCoefficients (20000.0f, (float) sampleRate)))
+            << sampleRate;
+    }
+}
+
+TEST (CutEQHandOver, RequestTakesEffectAtTheNextBlockAndTheNewestWins)
+{
+    LowPass cut;
+    cut.prepare (48000.0, 2, 512);
+
+    cut.requestCutoff (3000.0f);
+    cut.requestCutoff (7000.0f);
+    EXPECT_EQ (cut.cutoff.target, 20000.0f) << "nothing moves until the audio thread runs";
+
+    juce::AudioBuffer<float> block (2, 16);
+    fillWithNoise (block, 5);
+    cut.processBlock (block);
+    EXPECT_EQ (cut.cutoff.target, 7000.0f);
+    EXPECT_EQ (cut.cutoff.countdown, 96 - 16);
+
+    cut.processBlock (block); // a request is applied once
+    EXPECT_EQ (cut.cutoff.countdown, 96 - 32);
+}
+
+TEST (CutEQHandOver, RequestBeforeTheFirstPrepareEndsAsIfSetDirectly)
+{
+    // Set directly, the cutoff jumps before preparation; prepare then restarts from 20 kHz and the
+    // processor hands the setting over again. A request must end in exactly that state.
+    HighPass direct, requested;
+    direct.setCutoffTarget (500.0f);
+    direct.prepare (48000.0, 2, 512);
+    direct.setCutoffTarget (500.0f);
+
+    requested.requestCutoff (500.0f);
+    requested.prepare (48000.0, 2, 512);
+    EXPECT_EQ (requested.cutoff.current, 20000.0f);
+    EXPECT_EQ (requested.cutoff.target, 500.0f);
+    EXPECT_EQ (requested.cutoff.countdown, 96);
+
+    juce::AudioBuffer<float> a (2, 256);
+    fillWithNoise (a, 11);
+    juce::AudioBuffer<float> b (a);
+    direct.processBlock (a);
+    requested.processBlock (b);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i));
+}
+
+TEST (CutEQHandOver, RequestsFromAnotherThreadWhileProcessingArriveWhole)
+{
+    // Atomics only, so this is race-free by construction; a thread-sanitizer build checks it too.
+    LowPass cut;
+    cut.prepare (48000.0, 2, 64);
+    constexpr int numRequests = 2000;
+    std::atomic<bool> done{ false };
+
+    std::thread controller (
+        [&]
+        {
+            for (int n = 1; n <= numRequests; ++n)
+            {
+                cut.requestCutoff (100.0f + (float) n);
+                if (n % 50 == 0)
+                    std::this_thread::yield();
+            }
+            done.store (true);
+        });
+
+    juce::AudioBuffer<float> block (2, 64);
+    while (!done.load())
+    {
+        fillWithNoise (block, 2);
+        cut.processBlock (block);
+        const auto target = cut.cutoff.target;
+        ASSERT_TRUE (target == 20000.0f || (target > 100.0f && target <= 100.0f + numRequests)) << target;
+    }
+    controller.join();
+
+    cut.processBlock (block);
+    EXPECT_EQ (cut.cutoff.target, 100.0f + numRequests);
+}
