@@ -2,6 +2,7 @@
 
 #include "ParameterIDs.h"
 #include "PluginEditor.h"
+#include "dsp/GainConversion.h"
 #include "presets/HallPresetNames.h"
 #include "presets/HallPresetRecall.h"
 
@@ -57,6 +58,9 @@ constexpr FloatParameterSpec floatParameterSpecs[] {
 };
 
 constexpr int parameterVersionHint = 1;
+
+// The reverb's fixed -9 dB, computed the same way as every other gain.
+const float wetTrimGain = decibelsToGain (-9.0f);
 constexpr int defaultHallIndex = 2; // "Concert Hall L"
 
 juce::ParameterID makeID (const char* id) { return { id, parameterVersionHint }; }
@@ -123,10 +127,43 @@ const juce::String SorvaneAudioProcessor::getName() const { return "Sorvane Reve
 
 void SorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // Running out of memory here must not reach the host: the plug-in then passes audio through
+    // until a later preparation succeeds.
+    engineReady.store (false, std::memory_order_relaxed);
+    try
+    {
+        prepareEngine (sampleRate, samplesPerBlock);
+        engineReady.store (true, std::memory_order_relaxed);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
+void SorvaneAudioProcessor::prepareEngine (double sampleRate, int samplesPerBlock)
+{
     const int numChannels = getTotalNumOutputChannels();
+
+    focus.prepare ((float) sampleRate, numChannels);
+    // Flush-to-zero stays on for this thread; processBlock sets it again for its own duration.
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+    focus.reset();
+    air.prepare (sampleRate, numChannels);
+    warmth.prepare (sampleRate, samplesPerBlock, numChannels);
     reverb.prepare (sampleRate);
+
+    inHiCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
+    inLoCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
+    eqHiCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
+    eqLoCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
+    inHiCutFilter.setCutoffTarget (chainValues.inHiCut.load());
+    inLoCutFilter.setCutoffTarget (chainValues.inLoCut.load());
+    eqHiCutFilter.setCutoffTarget (chainValues.eqHiCut.load());
+    eqLoCutFilter.setCutoffTarget (chainValues.eqLoCut.load());
+
     reverbOut.setSize (numChannels, samplesPerBlock);
     reverbIn.setSize (numChannels, samplesPerBlock);
+
     pushParamsIntoWrapper();
 }
 
@@ -147,12 +184,17 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (auto channel = getTotalNumInputChannels(); channel < numChannels; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    if (numSamples == 0)
+    if (numSamples == 0 || !engineReady.load (std::memory_order_relaxed))
         return;
 
     juce::ScopedNoDenormals noDenormals;
 
-    // Temporary: only the reverb core runs yet; the filters, focus and colour stages and the mix follow.
+    // Dry path: the host buffer after the input gain.
+    const float inputGain = decibelsToGain (chainValues.inputGain.load());
+    for (int channel = 0; channel < numChannels; ++channel)
+        buffer.applyGain (channel, 0, numSamples, inputGain);
+
+    // Wet path. Within the prepared block size these keep their storage.
     reverbOut.setSize (numChannels, numSamples, false, false, true);
     reverbOut.clear();
     reverbIn.setSize (numChannels, numSamples, false, false, true);
@@ -160,10 +202,41 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         reverbIn.copyFrom (channel, 0, buffer, channel, 0, numSamples);
 
     pushParamsIntoWrapper();
+    inLoCutFilter.processBlock (reverbIn);
+    inHiCutFilter.processBlock (reverbIn);
     reverb.process (reverbIn, reverbOut, numSamples);
 
+    reverbOut.applyGain (wetTrimGain);
+    eqLoCutFilter.processBlock (reverbOut);
+    eqHiCutFilter.processBlock (reverbOut);
+
+    focus.setStrength (chainValues.focusStrength.load());
+    focus.setRecovery (chainValues.focusRecovery.load());
+    focus.process (buffer, reverbOut);
+
+    air.setAmount (chainValues.colorAir.load());
+    warmth.setAmount (chainValues.colorWarmth.load());
+    air.process (reverbOut);
+    if (warmth.enabled)
+        warmth.process (reverbOut);
+
+    mixIntoOutput (buffer, numChannels, numSamples);
+}
+
+void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, int numChannels,
+                                           int numSamples) noexcept
+{
+    const float wetShare = chainValues.mix.load() * 0.01f;
+    const float dryShare = 1.0f - wetShare;
+    const float outputGain = decibelsToGain (chainValues.outputGain.load());
+
     for (int channel = 0; channel < numChannels; ++channel)
-        buffer.copyFrom (channel, 0, reverbOut, channel, 0, numSamples);
+    {
+        auto* out = buffer.getWritePointer (channel);
+        const auto* wet = reverbOut.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (out[i] * dryShare + wet[i] * wetShare) * outputGain;
+    }
 }
 
 double SorvaneAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -219,21 +292,35 @@ bool SorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void SorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // Any thread: everything below only stores into atomics the audio thread picks up.
     if (parameterID == ParamIDs::verbAlgo)
     {
         if (threadRestoringState.load() != juce::Thread::getCurrentThreadId())
             recallHallPreset ((int) newValue);
     }
+    else if (parameterID == ParamIDs::inHiCut)
+        inHiCutFilter.requestCutoff (newValue);
+    else if (parameterID == ParamIDs::inLoCut)
+        inLoCutFilter.requestCutoff (newValue);
+    else if (parameterID == ParamIDs::eqHiCut)
+        eqHiCutFilter.requestCutoff (newValue);
+    else if (parameterID == ParamIDs::eqLoCut)
+        eqLoCutFilter.requestCutoff (newValue);
 }
 
 void SorvaneAudioProcessor::recallHallPreset (int index)
 {
-    if (sorv::writeHallPreset (parameters, index) == nullptr)
+    const auto* preset = sorv::writeHallPreset (parameters, index);
+    if (preset == nullptr)
         return;
 
     // The core re-applies even when the preset's values equal the current ones.
     reverb.requestReapply();
     hallRecallEcho.request();
+
+    const auto& slots = preset->values;
+    inHiCutFilter.requestCutoff (slots[sorv::PresetSlot::inHiCut]);
+    inLoCutFilter.requestCutoff (slots[sorv::PresetSlot::inLoCut]);
 }
 
 //==============================================================================

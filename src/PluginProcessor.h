@@ -2,6 +2,11 @@
 #pragma once
 
 #include "HostParameterEcho.h"
+#include "ParameterAccess.h"
+#include "dsp/AirEQ.h"
+#include "dsp/AnalogWarmth.h"
+#include "dsp/CutEQ.h"
+#include "dsp/FocusDucker.h"
 #include "dsp/ReverbParamReader.h"
 #include "dsp/ReverbParams.h"
 #include "dsp/ReverbWrapper.h"
@@ -43,6 +48,10 @@ public:
     // For tests and tools: the settings block as last published.
     const ReverbParams& getLastPushedParams() const noexcept { return lastPushedParams; }
 
+    // False after a preparation ran out of memory: audio then passes through untouched until a
+    // later preparation succeeds.
+    bool isEngineReady() const noexcept { return engineReady.load (std::memory_order_relaxed); }
+
 private:
     // Writes hall preset `index` into the parameters and makes the engine take it over.
     void recallHallPreset (int index);
@@ -56,11 +65,25 @@ private:
     // Set while setStateInformation restores the tree, so that recall can tell a restore from a user's pick.
     std::atomic<juce::Thread::ThreadID> threadRestoringState { nullptr };
 
-    ReverbParamReader reverbParamReader { parameters };
+    const ChainParameterValues chainValues { parameters };
+    const ReverbParamReader reverbParamReader { parameters };
     HostParameterEcho hallRecallEcho;
+
+    FocusDucker focus;
+    AirEQ<float> air;
+    AnalogWarmth<float> warmth;
     ReverbWrapper reverb;
     juce::AudioBuffer<float> reverbOut;
     juce::AudioBuffer<float> reverbIn;
+    CutEQ<float, false> inHiCutFilter;
+    CutEQ<float, true> inLoCutFilter;
+    CutEQ<float, false> eqHiCutFilter;
+    CutEQ<float, true> eqLoCutFilter;
+
+    std::atomic<bool> engineReady { false };
+
+    void prepareEngine (double sampleRate, int samplesPerBlock);
+    void mixIntoOutput (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvaneAudioProcessor)
 };

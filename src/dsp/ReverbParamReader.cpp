@@ -1,26 +1,23 @@
 #include "dsp/ReverbParamReader.h"
 
+#include "ParameterAccess.h"
 #include "ParameterIDs.h"
 
-namespace
-{
-const std::atomic<float>& rawValue (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* value = tree.getRawParameterValue (id);
-    jassert (value != nullptr);
-    return *value;
-}
-} // namespace
-
 ReverbParamReader::ReverbParamReader (juce::AudioProcessorValueTreeState& tree)
-    : preDelay (rawValue (tree, ParamIDs::preDelay)), decay (rawValue (tree, ParamIDs::decay)),
-      diffusion (rawValue (tree, ParamIDs::diffusion)), roomSize (rawValue (tree, ParamIDs::roomSize)),
-      width (rawValue (tree, ParamIDs::width)), dampingHiFreq (rawValue (tree, ParamIDs::dampingHiFreq)),
-      dampingLoFreq (rawValue (tree, ParamIDs::dampingLoFreq)),
-      dampingHiMult (rawValue (tree, ParamIDs::dampingHiMult)),
-      dampingLoMult (rawValue (tree, ParamIDs::dampingLoMult)), modRate (rawValue (tree, ParamIDs::modRate)),
-      modDepth (rawValue (tree, ParamIDs::modDepth)), wanderHz (rawValue (tree, ParamIDs::wanderHz)),
-      earlySend (rawValue (tree, ParamIDs::earlySend)), earlyLvl (rawValue (tree, ParamIDs::earlyLvl))
+    : preDelay (rawParameterValue (tree, ParamIDs::preDelay)),
+      decay (rawParameterValue (tree, ParamIDs::decay)),
+      diffusion (rawParameterValue (tree, ParamIDs::diffusion)),
+      roomSize (rawParameterValue (tree, ParamIDs::roomSize)),
+      width (rawParameterValue (tree, ParamIDs::width)),
+      dampingHiFreq (rawParameterValue (tree, ParamIDs::dampingHiFreq)),
+      dampingLoFreq (rawParameterValue (tree, ParamIDs::dampingLoFreq)),
+      dampingHiMult (rawParameterValue (tree, ParamIDs::dampingHiMult)),
+      dampingLoMult (rawParameterValue (tree, ParamIDs::dampingLoMult)),
+      modRate (rawParameterValue (tree, ParamIDs::modRate)),
+      modDepth (rawParameterValue (tree, ParamIDs::modDepth)),
+      wanderHz (rawParameterValue (tree, ParamIDs::wanderHz)),
+      earlySend (rawParameterValue (tree, ParamIDs::earlySend)),
+      earlyLvl (rawParameterValue (tree, ParamIDs::earlyLvl))
 {
 }
 
