@@ -33,6 +33,7 @@ namespace
 // Trivial thread-locals of the executable itself: reading them never allocates.
 thread_local bool countingOnThisThread = false;
 thread_local long long allocationsOnThisThread = 0;
+thread_local bool failingOnThisThread = false;
 
 inline void noteAllocation() noexcept
 {
@@ -62,6 +63,8 @@ void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexcept
 void* countedNew (std::size_t size)
 {
     noteAllocation();
+    if (failingOnThisThread)
+        throw std::bad_alloc();
     if (auto* p = rawAllocate (size))
         return p;
     throw std::bad_alloc();
@@ -70,6 +73,8 @@ void* countedNew (std::size_t size)
 void* countedNewAligned (std::size_t size, std::align_val_t alignment)
 {
     noteAllocation();
+    if (failingOnThisThread)
+        throw std::bad_alloc();
     if (auto* p = rawAllocateAligned (size, static_cast<std::size_t> (alignment)))
         return p;
     throw std::bad_alloc();
@@ -183,11 +188,21 @@ long long ScopedAllocationCounter::getCount() const noexcept
 
 bool ScopedAllocationCounter::isSupported() noexcept { return true; }
 
+ScopedAllocationFailure::ScopedAllocationFailure() noexcept : wasFailing (failingOnThisThread)
+{
+    failingOnThisThread = true;
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure() noexcept { failingOnThisThread = wasFailing; }
+
 #else // sanitized build: the sanitizer runtime owns every allocation function
 
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept : wasCounting (false), countAtStart (0) {}
 ScopedAllocationCounter::~ScopedAllocationCounter() noexcept = default;
 long long ScopedAllocationCounter::getCount() const noexcept { return 0; }
 bool ScopedAllocationCounter::isSupported() noexcept { return false; }
+
+ScopedAllocationFailure::ScopedAllocationFailure() noexcept : wasFailing (false) {}
+ScopedAllocationFailure::~ScopedAllocationFailure() noexcept = default;
 
 #endif

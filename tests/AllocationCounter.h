@@ -24,3 +24,18 @@ private:
     bool wasCounting;
     long long countAtStart;
 };
+
+// While alive, every throwing operator new on the calling thread throws std::bad_alloc, as when
+// memory runs out. Only works where ScopedAllocationCounter::isSupported().
+class ScopedAllocationFailure
+{
+public:
+    ScopedAllocationFailure() noexcept;
+    ~ScopedAllocationFailure() noexcept;
+
+    ScopedAllocationFailure (const ScopedAllocationFailure&) = delete;
+    ScopedAllocationFailure& operator= (const ScopedAllocationFailure&) = delete;
+
+private:
+    bool wasFailing;
+};

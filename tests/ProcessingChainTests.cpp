@@ -1,0 +1,223 @@
+// The processor's chain end to end: gain and mix laws, channel handling, block sizes, real-time
+// safety under automation, and what happens when preparation runs out of memory.
+#include "AllocationCounter.h"
+#include "ParameterHelpers.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+struct PreparedProcessor
+{
+    SorvaneAudioProcessor processor;
+    juce::MidiBuffer midi;
+
+    explicit PreparedProcessor (int blockSize = 512, bool monoInput = false)
+    {
+        if (monoInput)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::stereo());
+            processor.setBusesLayout (layout);
+        }
+        processor.prepareToPlay (48000.0, blockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
+
+    // Runs `input` through in blocks of `blockSize` and returns the output.
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int blockSize = 512)
+    {
+        juce::AudioBuffer<float> output (input);
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, output.getNumSamples() - start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, n);
+            process (block);
+        }
+        return output;
+    }
+};
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (ProcessingChain, MixZeroGivesTheGainedInputWhileTheReverbRunsOn)
+{
+    PreparedProcessor p;
+    setPlain (p.processor, "mix", 0.0f);
+    setPlain (p.processor, "inputGain", -6.0f);
+    setPlain (p.processor, "outputGain", 3.0f);
+    const float gIn = plain (p.processor, "inputGain"), gOut = plain (p.processor, "outputGain");
+
+    const auto input = testsignals::noise (9, 2, 4096, 4096);
+    const auto output = p.render (input);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i) *
+                                                     juce::Decibels::decibelsToGain (gIn) *
+                                                     juce::Decibels::decibelsToGain (gOut));
+
+    // The wet path kept running: turning the mix up on silence reveals the tail of that noise.
+    setPlain (p.processor, "mix", 100.0f);
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    p.process (silence);
+    EXPECT_GT (silence.getRMSLevel (0, 0, 512), 1.0e-3f);
+}
+
+TEST (ProcessingChain, MixCrossfadesDryAndWetThenAppliesTheOutputGain)
+{
+    const auto input = testsignals::noise (21, 2, 4096, 2048);
+
+    PreparedProcessor wetOnly, half;
+    setPlain (wetOnly.processor, "mix", 100.0f);
+    setPlain (half.processor, "mix", 50.0f);
+    setPlain (half.processor, "outputGain", -3.0f);
+    const auto wet = wetOnly.render (input);
+    const auto mixed = half.render (input);
+
+    // The wet path does not depend on the mix, so the full-wet render is the wet signal itself.
+    const float g = juce::Decibels::decibelsToGain (plain (half.processor, "outputGain"));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (mixed.getSample (ch, i),
+                       (input.getSample (ch, i) * (1.0f - 0.5f) + wet.getSample (ch, i) * 0.5f) * g)
+                << "channel " << ch << " sample " << i;
+}
+
+TEST (ProcessingChain, MonoInputLeavesTheSecondDryChannelSilent)
+{
+    PreparedProcessor p (512, true);
+    setPlain (p.processor, "mix", 0.0f);
+    auto buffer = testsignals::noise (4, 2, 512, 512); // channel 1 holds what a host may leave there
+    p.process (buffer);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 512), 0.0f);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);
+
+    // The reverb still answers on both channels from what arrives on channel 0.
+    setPlain (p.processor, "mix", 100.0f);
+    auto next = testsignals::noise (5, 2, 512, 512);
+    p.process (next);
+    EXPECT_GT (next.getMagnitude (1, 0, 512), 0.0f);
+}
+
+TEST (ProcessingChain, EmptyBlockChangesNothing)
+{
+    PreparedProcessor p;
+    const auto version = p.processor.getLastPushedParams().version;
+    setPlain (p.processor, "decay", 7.0f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    p.process (empty);
+    EXPECT_EQ (p.processor.getLastPushedParams().version, version) << "no publication on an empty block";
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    p.process (block);
+    EXPECT_NE (p.processor.getLastPushedParams().version, version);
+}
+
+TEST (ProcessingChain, BlocksLongerThanPreparedRunSafelyWithEveryStageOn)
+{
+    PreparedProcessor p (512);
+    setPlain (p.processor, "colorWarmth", 100.0f);
+    setPlain (p.processor, "colorAir", 100.0f);
+    setPlain (p.processor, "focusStrength", 100.0f);
+
+    auto buffer = testsignals::noise (6, 2, 1500, 1500);
+    p.process (buffer);
+    EXPECT_TRUE (allFinite (buffer));
+    auto next = testsignals::noise (7, 2, 4000, 4000);
+    p.process (next);
+    EXPECT_TRUE (allFinite (next));
+}
+
+TEST (ProcessingChain, DoesNotAllocateUnderAutomationOfEveryParameter)
+{
+    if (!ScopedAllocationCounter::isSupported())
+        GTEST_SKIP() << "sanitizer build: allocations are not counted";
+
+    PreparedProcessor p (512);
+    auto& params = p.processor.getParameters();
+    juce::Random random (17);
+    auto buffer = testsignals::noise (8, 2, 512, 512);
+
+    long long allocations = 0;
+    for (int blockIndex = 0; blockIndex < 300; ++blockIndex)
+    {
+        // Every parameter jumps somewhere new (the hall too, which rewrites eighteen others).
+        for (auto* param : params)
+            param->setValueNotifyingHost (random.nextFloat());
+
+        const int n = blockIndex % 3 == 0 ? 512 : 1 + random.nextInt (512);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
+        ScopedAllocationCounter counter;
+        p.process (block);
+        allocations += counter.getCount();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (allFinite (buffer));
+}
+
+TEST (ProcessingChain, OutOfMemoryInPreparationPassesAudioThroughUntilTheNextPreparation)
+{
+    if (!ScopedAllocationCounter::isSupported())
+        GTEST_SKIP() << "sanitizer build: allocations cannot be made to fail";
+
+    SorvaneAudioProcessor processor;
+    juce::MidiBuffer midi;
+    {
+        ScopedAllocationFailure outOfMemory;
+        EXPECT_NO_THROW (processor.prepareToPlay (48000.0, 512));
+    }
+    EXPECT_FALSE (processor.isEngineReady());
+
+    const auto input = testsignals::noise (10, 2, 512, 512);
+    auto buffer = input;
+    processor.processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
+
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (processor.isEngineReady());
+    buffer = input;
+    processor.processBlock (buffer, midi);
+    EXPECT_NE (buffer.getSample (0, 100), input.getSample (0, 100));
+}
+
+// Run under ThreadSanitizer (scripts/run-tests.sh does) to prove the hand-over race-free.
+TEST (ThreadSafety, CutFrequenciesAndHallsChangeFromAnotherThreadWhileProcessing)
+{
+    PreparedProcessor p (256);
+    std::atomic<bool> running { true };
+
+    std::thread automation (
+        [&]
+        {
+            juce::Random random (3);
+            const char* ids[] { "inHiCut", "inLoCut", "eqHiCut", "eqLoCut", "verbAlgo" };
+            while (running.load())
+                for (auto* id : ids)
+                    parameter (p.processor, id).setValueNotifyingHost (random.nextFloat());
+        });
+
+    auto buffer = testsignals::noise (12, 2, 256, 256);
+    for (int i = 0; i < 2000; ++i)
+        p.process (buffer);
+    running.store (false);
+    automation.join();
+    EXPECT_TRUE (allFinite (buffer));
+}
