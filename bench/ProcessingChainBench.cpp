@@ -1,0 +1,39 @@
+// The whole processor: 48 kHz, stereo, 512-sample blocks, on noise; defaults, and every stage on.
+#include "BenchSupport.h"
+#include "PluginProcessor.h"
+
+namespace
+{
+void runChain (benchmark::State& state, float focus, float air, float warmth)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    SorvaneAudioProcessor processor;
+    for (auto [id, value] : { std::pair { "focusStrength", focus }, std::pair { "colorAir", air },
+                              std::pair { "colorWarmth", warmth } })
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::Random random (2);
+    juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
+    bench::fillWithNoise (noise, random);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (noise, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    bench::reportRealtimeFactor (state, blockSize, sampleRate);
+}
+} // namespace
+
+static void processingChainDefaults (benchmark::State& state) { runChain (state, 0.0f, 0.0f, 0.0f); }
+static void processingChainAllStagesOn (benchmark::State& state) { runChain (state, 100.0f, 100.0f, 100.0f); }
+BENCHMARK (processingChainDefaults);
+BENCHMARK (processingChainAllStagesOn);
