@@ -1,15 +1,5 @@
 #include "HostParameterEcho.h"
 
-HostParameterEcho::HostParameterEcho (juce::AudioProcessorValueTreeState& tree,
-                                      const std::vector<const char*>& parameterIDs)
-{
-    for (auto* id : parameterIDs)
-        if (auto* p = tree.getParameter (id))
-            parameters.push_back (p);
-
-    startTimerHz (20);
-}
-
 HostParameterEcho::~HostParameterEcho() { stopTimer(); }
 
 void HostParameterEcho::timerCallback()

@@ -17,8 +17,9 @@ struct FloatParameterSpec
     float defaultValue;
 };
 
-// Host-visible order of the float parameters that follow the hall choice. The opaque "_i_" names
-// hide engine settings the editor does not show, and a few slots kept for saved-state compatibility.
+// Host-visible order of the float parameters that follow the hall choice. The opaque "_i_" names are
+// engine settings the editor does not show, and settings nothing reads that hosts still automate and
+// projects still save.
 constexpr FloatParameterSpec floatParameterSpecs[] {
     { ParamIDs::focusStrength, "Focus Strength", 0.0f, 100.0f, 0.0f },
     { ParamIDs::focusRecovery, "Focus Recovery", 10.0f, 1200.0f, 150.0f },
@@ -58,10 +59,10 @@ constexpr FloatParameterSpec floatParameterSpecs[] {
 };
 
 constexpr int parameterVersionHint = 1;
+constexpr int defaultHallIndex = 2; // "Concert Hall L"
 
 // The reverb's fixed -9 dB, computed the same way as every other gain.
 const float wetTrimGain = decibelsToGain (-9.0f);
-constexpr int defaultHallIndex = 2; // "Concert Hall L"
 
 juce::ParameterID makeID (const char* id) { return { id, parameterVersionHint }; }
 
@@ -90,12 +91,7 @@ SorvaneAudioProcessor::SorvaneAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
-      hallRecallEcho (parameters,
-                      []
-                      {
-                          const auto ids = sorv::hallPresetParameterIDs();
-                          return std::vector<const char*> (ids.begin(), ids.end());
-                      }())
+      hallRecallEcho (parameters, sorv::hallPresetParameterIDs())
 {
     for (auto* id :
          { ParamIDs::verbAlgo, ParamIDs::inHiCut, ParamIDs::inLoCut, ParamIDs::eqHiCut, ParamIDs::eqLoCut })
