@@ -14,8 +14,16 @@
 class HostParameterEcho : private juce::Timer
 {
 public:
-    HostParameterEcho (juce::AudioProcessorValueTreeState& tree,
-                       const std::vector<const char*>& parameterIDs);
+    template <typename IDs>
+    HostParameterEcho (juce::AudioProcessorValueTreeState& tree, const IDs& parameterIDs)
+    {
+        for (const char* id : parameterIDs)
+            if (auto* p = tree.getParameter (id))
+                parameters.push_back (p);
+
+        startTimerHz (20);
+    }
+
     ~HostParameterEcho() override;
 
     // Any thread, lock-free: the notifications follow at the next timer tick.
