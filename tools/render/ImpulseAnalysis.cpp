@@ -120,7 +120,7 @@ std::vector<double> decayCurveDb (const std::vector<double>& energy)
 }
 
 // Least-squares line through the curve between its first crossings of the two levels.
-void fitDecay (BandDecay& band, const std::vector<double>& curve, double sampleRate, double startSeconds)
+void fitDecay (BandDecay& band, const std::vector<double>& curve, double sampleRate)
 {
     band.rt60 = std::numeric_limits<double>::quiet_NaN();
     size_t top = 0;
@@ -145,8 +145,6 @@ void fitDecay (BandDecay& band, const std::vector<double>& curve, double sampleR
     const double slope = (n * sumTY - sumT * sumY) / (n * sumTT - sumT * sumT); // dB per second
     if (slope < 0.0)
         band.rt60 = -60.0 / slope;
-    band.fitStartSeconds = startSeconds + (double) top / sampleRate;
-    band.fitEndSeconds = startSeconds + (double) bottom / sampleRate;
 }
 } // namespace
 
@@ -216,7 +214,7 @@ ImpulseAnalysis analyseImpulse (const juce::AudioBuffer<float>& response, double
             const auto curve = decayCurveDb (bandEnergy (response, start, centre, sampleRate));
             for (size_t i = 0; i < curve.size(); i += (size_t) step)
                 band.curveDb.push_back ((float) curve[i]);
-            fitDecay (band, curve, sampleRate, analysis.directEndSeconds);
+            fitDecay (band, curve, sampleRate);
         }
         analysis.bands.push_back (std::move (band));
     }

@@ -9,11 +9,11 @@
 
 struct BandDecay
 {
-    juce::String label;         // "Full band", "125 Hz", ..., "8 kHz"
-    double centreHz = 0.0;      // 0 for the full band
-    std::vector<float> curveDb; // the EDC, one point per ImpulseAnalysis::curveStepSeconds
+    juce::String label;    // "Full band", "125 Hz", ..., "8 kHz"
+    double centreHz = 0.0; // 0 for the full band
+    // The EDC in dB, 0 at the end of the direct share, one point per curveStepSeconds from there on.
+    std::vector<float> curveDb;
     double rt60 = 0.0; // seconds; NaN when the curve never falls to -25 dB or the band is above Nyquist
-    double fitStartSeconds = 0.0, fitEndSeconds = 0.0; // where the curve crosses -5 and -25 dB
 
     bool measured() const { return std::isfinite (rt60); }
 };
