@@ -24,3 +24,9 @@ target_compile_definitions(sorvane-render PRIVATE
     SORVANE_BUILT_VST3_RELATIVE_PATH="SorvaneReverb_artefacts/$<CONFIG>/VST3/${SORVANE_PRODUCT_NAME}.vst3")
 add_dependencies(sorvane-render SorvaneReverb_VST3)
 sorvane_add_warnings(${SORVANE_RENDER_SOURCES})
+
+# sorvane-demo-phrase OUTPUT.wav: the dry demo phrase the main job renders through the reverb.
+add_executable(sorvane-demo-phrase "${PROJECT_SOURCE_DIR}/tools/demo-phrase/DemoPhraseMain.cpp")
+target_link_libraries(sorvane-demo-phrase PRIVATE sorvane_hosting)
+set_target_properties(sorvane-demo-phrase PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+sorvane_add_warnings("${PROJECT_SOURCE_DIR}/tools/demo-phrase/DemoPhraseMain.cpp")
