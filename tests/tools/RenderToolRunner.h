@@ -39,7 +39,8 @@ private:
 };
 
 // Deterministic noise bursts with a silent stretch, so gains and tails are easy to see.
-juce::AudioBuffer<float> testSignal (int numChannels, int numSamples, float level = 0.4f, juce::int64 seed = 1);
+juce::AudioBuffer<float> testSignal (int numChannels, int numSamples, float level = 0.4f,
+                                     juce::int64 seed = 1);
 
 // Writes with JUCE's own writers; the format follows the extension (.wav, .aif, .flac).
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,

@@ -75,7 +75,8 @@ ParameterSetting ParameterMap::resolve (const juce::String& id, const juce::Stri
         throw RenderError (id + "=" + valueText + " is out of range: " + id + " takes " + rangeText (spec),
                            RenderError::Kind::usage);
     if (spec.kind == sorv::ParameterKind::integer && *value != std::floor (*value))
-        throw RenderError (id + " takes " + rangeText (spec) + ", not " + valueText, RenderError::Kind::usage);
+        throw RenderError (id + " takes " + rangeText (spec) + ", not " + valueText,
+                           RenderError::Kind::usage);
 
     return { index, id, (float) *value, normalised (spec, (float) *value) };
 }
