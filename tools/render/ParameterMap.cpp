@@ -8,6 +8,7 @@
 #include "presets/HallPresetNames.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -24,10 +25,40 @@ juce::String number (float value)
     return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
+// The units the editor shows; the engine settings it hides have none worth naming.
+juce::String unitOf (const sorv::ParameterSpec& spec)
+{
+    static const std::map<juce::String, juce::String> units {
+        { ParamIDs::focusStrength, "%" },
+        { ParamIDs::focusRecovery, "ms" },
+        { ParamIDs::preDelay, "ms" },
+        { ParamIDs::decay, "s" },
+        { ParamIDs::diffusion, "%" },
+        { ParamIDs::colorAir, "%" },
+        { ParamIDs::colorWarmth, "%" },
+        { ParamIDs::roomSize, "%" },
+        { ParamIDs::width, "%" },
+        { ParamIDs::dampingHiFreq, "Hz" },
+        { ParamIDs::dampingLoFreq, "Hz" },
+        { ParamIDs::modRate, "Hz" },
+        { ParamIDs::modDepth, "%" },
+        { ParamIDs::eqHiCut, "Hz" },
+        { ParamIDs::eqLoCut, "Hz" },
+        { ParamIDs::inputGain, "dB" },
+        { ParamIDs::mix, "%" },
+        { ParamIDs::outputGain, "dB" },
+        { ParamIDs::inHiCut, "Hz" },
+        { ParamIDs::inLoCut, "Hz" },
+        { ParamIDs::wanderHz, "Hz" },
+    };
+    const auto found = units.find (spec.id);
+    return found != units.end() ? " " + found->second : juce::String();
+}
+
 juce::String rangeText (const sorv::ParameterSpec& spec)
 {
     if (spec.kind == sorv::ParameterKind::continuous)
-        return number (spec.minimum) + " to " + number (spec.maximum);
+        return number (spec.minimum) + " to " + number (spec.maximum) + unitOf (spec);
     return "whole numbers from " + number (spec.minimum) + " to " + number (spec.maximum);
 }
 } // namespace
@@ -116,7 +147,7 @@ juce::String ParameterMap::describeAll()
                  << "\n";
         else
             text << juce::String (spec.id).paddedRight (' ', 15) << rangeText (spec) << ", default "
-                 << number (spec.defaultValue) << "\n";
+                 << number (spec.defaultValue) << unitOf (spec) << "\n";
     }
     return text;
 }
