@@ -1,5 +1,7 @@
 # The plug-in: its identity, its formats and the shared-code library behind them.
 set(SORVANE_PRODUCT_NAME "Sorvane Reverb Free Demo")
+# LV2 hosts find the plug-in, and saved sessions name it, by this URI: it never changes.
+set(SORVANE_LV2_URI "https://sorvane.example.org/plugins/reverb-free-demo")
 
 juce_add_plugin(SorvaneReverb
     PRODUCT_NAME "${SORVANE_PRODUCT_NAME}"
@@ -9,7 +11,8 @@ juce_add_plugin(SorvaneReverb
     COMPANY_EMAIL "contact@sorvane.example.org"
     PLUGIN_MANUFACTURER_CODE Sorv
     PLUGIN_CODE Srvf
-    FORMATS VST3
+    FORMATS VST3 LV2 Standalone
+    LV2URI "${SORVANE_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -29,16 +32,22 @@ sorvane_add_warnings(${SORVANE_SOURCES})
 
 target_include_directories(SorvaneReverb PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 
+# Debian's JUCE falls back to the product name as the LV2 URI in the sources that do not include the
+# generated LV2 definitions; the definition here gives every source the real one.
 target_compile_definitions(SorvaneReverb PUBLIC
+    JucePlugin_LV2URI="${SORVANE_LV2_URI}"
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
+# The Standalone format's wrapper needs the audio device and player classes.
 target_link_libraries(SorvaneReverb
     PRIVATE
         juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_audio_devices
         juce::juce_dsp
     PUBLIC
         fv3
@@ -83,3 +92,10 @@ set_target_properties(sorvane_hosting PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# JUCE 7.0.5 writes the hall selector's LV2 scale points in normalised units; once its manifest helper
+# has written the bundle, put them in the parameter's own units (see cmake/Lv2ScalePoints.cmake).
+add_custom_command(TARGET SorvaneReverb_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DTTL_FILE=$<TARGET_FILE_DIR:SorvaneReverb_LV2>/dsp.ttl"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2ScalePoints.cmake"
+    VERBATIM)

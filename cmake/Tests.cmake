@@ -1,5 +1,5 @@
-# Unit tests link the plug-in's shared code; host-level tests load the built VST3 bundle through
-# JUCE's VST3 hosting, as a DAW does, so they live in their own executable. Each area of the plug-in
+# Unit tests link the plug-in's shared code; host-level tests load the built VST3 and LV2 bundles
+# through JUCE's VST3 and LV2 hosting, as a DAW does, so they live in their own executable. Each area of the plug-in
 # has its own test file; every file in tests/ (and tests/host/) joins its executable.
 file(GLOB SORVANE_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
 add_executable(sorvane_tests ${SORVANE_UNIT_TEST_SOURCES})
@@ -15,13 +15,28 @@ gtest_discover_tests(sorvane_tests DISCOVERY_TIMEOUT 120)
 file(GLOB SORVANE_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/host/*.cpp")
 add_executable(host_tests tests/TestMain.cpp ${SORVANE_HOST_TEST_SOURCES})
 target_link_libraries(host_tests PRIVATE sorvane_hosting GTest::gtest X11::X11)
-target_include_directories(host_tests PRIVATE tests/host tests)
+# src/ only for the parameter table (a header): the host tests load the built bundles, not the code.
+target_include_directories(host_tests PRIVATE tests/host tests src)
 target_compile_definitions(host_tests PRIVATE
     SORVANE_VST3_BINARY_DIR="$<TARGET_FILE_DIR:SorvaneReverb_VST3>"
+    SORVANE_LV2_BUNDLE_DIR="$<TARGET_FILE_DIR:SorvaneReverb_LV2>"
+    SORVANE_LV2_URI="${SORVANE_LV2_URI}"
     SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-add_dependencies(host_tests SorvaneReverb_VST3)
+add_dependencies(host_tests SorvaneReverb_VST3 SorvaneReverb_LV2)
 sorvane_add_warnings(${SORVANE_HOST_TEST_SOURCES})
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120)
 
 # The freeverb3 engines have their own test program: it needs no JUCE.
 add_subdirectory(tests/fv3)
+
+# sorvane-render end to end: the built tool runs as a subprocess on files the tests generate with
+# JUCE's writers, and loads the built VST3 bundle. Its decay analysis is also tested on its own.
+file(GLOB SORVANE_TOOL_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/*.cpp")
+add_executable(render_tool_tests tests/TestMain.cpp ${SORVANE_TOOL_TEST_SOURCES}
+    "${CMAKE_CURRENT_SOURCE_DIR}/tools/render/ImpulseAnalysis.cpp")
+target_link_libraries(render_tool_tests PRIVATE sorvane_hosting GTest::gtest X11::X11)
+target_include_directories(render_tool_tests PRIVATE tests/tools tools/render)
+target_compile_definitions(render_tool_tests PRIVATE SORVANE_RENDER_TOOL="$<TARGET_FILE:sorvane-render>")
+add_dependencies(render_tool_tests sorvane-render)
+sorvane_add_warnings(${SORVANE_TOOL_TEST_SOURCES})
+gtest_discover_tests(render_tool_tests DISCOVERY_TIMEOUT 120)

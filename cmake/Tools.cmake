@@ -9,3 +9,24 @@ sorvane_link_plugin_code(sorvane-artwork)
 target_link_libraries(sorvane-artwork PRIVATE SorvaneBinaryData)
 target_include_directories(sorvane-artwork PRIVATE "${PROJECT_SOURCE_DIR}/tools/artwork")
 sorvane_add_warnings(${SORVANE_ARTWORK_SOURCES})
+
+# sorvane-render [options] INPUT OUTPUT.wav: runs audio files through the built VST3 bundle, loaded
+# through JUCE's VST3 hosting like a DAW does, and draws and measures the impulse response. It links
+# the hosting library, not the plug-in's code; it shares only the plug-in's parameter table and hall
+# names (ParameterSpecs.h, HallPresetNames.cpp) and the label font.
+file(GLOB SORVANE_RENDER_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/render/*.cpp")
+add_executable(sorvane-render ${SORVANE_RENDER_SOURCES} "${PROJECT_SOURCE_DIR}/src/presets/HallPresetNames.cpp")
+target_link_libraries(sorvane-render PRIVATE sorvane_hosting SorvaneBinaryData)
+target_include_directories(sorvane-render PRIVATE "${PROJECT_SOURCE_DIR}/tools/render" "${PROJECT_SOURCE_DIR}/src")
+# Without --plugin the tool first looks for the bundle of its own build tree, beside its executable.
+set_target_properties(sorvane-render PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+target_compile_definitions(sorvane-render PRIVATE
+    SORVANE_BUILT_VST3_RELATIVE_PATH="SorvaneReverb_artefacts/$<CONFIG>/VST3/${SORVANE_PRODUCT_NAME}.vst3")
+add_dependencies(sorvane-render SorvaneReverb_VST3)
+sorvane_add_warnings(${SORVANE_RENDER_SOURCES})
+
+# sorvane-demo-phrase OUTPUT.wav: the dry demo phrase the main job renders through the reverb.
+add_executable(sorvane-demo-phrase "${PROJECT_SOURCE_DIR}/tools/demo-phrase/DemoPhraseMain.cpp")
+target_link_libraries(sorvane-demo-phrase PRIVATE sorvane_hosting)
+set_target_properties(sorvane-demo-phrase PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+sorvane_add_warnings("${PROJECT_SOURCE_DIR}/tools/demo-phrase/DemoPhraseMain.cpp")

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the tools need.
+# Installs every Debian 12 package the build, the tests and the tools need. The LV2 SDK and the lilv
+# sources behind JUCE's LV2 hosting come with juce-modules-source; the Standalone format's ALSA headers
+# are among its dependencies.
 set -euo pipefail
 
 packages=(

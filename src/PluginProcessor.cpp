@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterIDs.h"
+#include "ParameterSpecs.h"
 #include "PluginEditor.h"
 #include "dsp/GainConversion.h"
 #include "presets/HallPresetNames.h"
@@ -8,61 +9,13 @@
 
 namespace
 {
-struct FloatParameterSpec
-{
-    const char* id;
-    const char* name;
-    float minimum;
-    float maximum;
-    float defaultValue;
-};
-
-// Host-visible order of the float parameters that follow the hall choice. The opaque "_i_" names are
-// engine settings the editor does not show, and settings nothing reads that hosts still automate and
-// projects still save.
-constexpr FloatParameterSpec floatParameterSpecs[] {
-    { ParamIDs::focusStrength, "Focus Strength", 0.0f, 100.0f, 0.0f },
-    { ParamIDs::focusRecovery, "Focus Recovery", 10.0f, 1200.0f, 150.0f },
-    { ParamIDs::preDelay, "Pre-Delay", 0.0f, 250.0f, 0.0f },
-    { ParamIDs::decay, "Decay", 0.1f, 20.0f, 2.5f },
-    { ParamIDs::diffusion, "Diffusion", 0.0f, 100.0f, 50.0f },
-    { ParamIDs::colorAir, "Air", 0.0f, 100.0f, 0.0f },
-    { ParamIDs::colorWarmth, "Warmth", 0.0f, 100.0f, 0.0f },
-    { ParamIDs::roomSize, "Space Size", 0.0f, 100.0f, 60.0f },
-    { ParamIDs::width, "Space Width", 0.0f, 100.0f, 100.0f },
-    { ParamIDs::dampingHiFreq, "Damp Hi Freq", 1000.0f, 20000.0f, 8000.0f },
-    { ParamIDs::dampingHiMult, "Damp Hi Mult", 0.2f, 1.0f, 0.5f },
-    { ParamIDs::dampingLoFreq, "Damp Lo Freq", 20.0f, 1000.0f, 200.0f },
-    { ParamIDs::dampingLoMult, "Damp Lo Mult", 0.2f, 1.0f, 0.5f },
-    { ParamIDs::modRate, "Mod Rate", 0.02f, 10.0f, 0.5f },
-    { ParamIDs::modDepth, "Mod Depth", 0.0f, 100.0f, 25.0f },
-    { ParamIDs::eqHiCut, "EQ Hi-Cut", 1000.0f, 20000.0f, 12000.0f },
-    { ParamIDs::eqLoCut, "EQ Lo-Cut", 20.0f, 1000.0f, 100.0f },
-    { ParamIDs::inputGain, "Input Gain", -24.0f, 24.0f, 0.0f },
-    { ParamIDs::mix, "Mix", 0.0f, 100.0f, 100.0f },
-    { ParamIDs::outputGain, "Output Gain", -24.0f, 24.0f, 0.0f },
-    { ParamIDs::inHiCut, "_i_0001", 1000.0f, 20000.0f, 20000.0f },
-    { ParamIDs::inLoCut, "_i_0002", 20.0f, 1000.0f, 20.0f },
-    { ParamIDs::wanderHz, "_i_0003", 0.0f, 5.0f, 0.15f },
-    { ParamIDs::earlySend, "_i_0004", 0.0f, 2.0f, 1.0f },
-    { ParamIDs::earlyLvl, "_i_0005", 0.0f, 2.0f, 1.0f },
-    { ParamIDs::lateLvl, "_i_0006", 0.0f, 2.0f, 1.0f },
-    { ParamIDs::lrDelay, "_i_0007", 0.0f, 10.0f, 0.0f },
-    { ParamIDs::crossApFc, "_i_0008", 20.0f, 800.0f, 200.0f },
-    { ParamIDs::crossApBW, "_i_0009", 0.1f, 8.0f, 4.0f },
-    { ParamIDs::bassBoost, "_i_0010", 0.0f, 12.0f, 0.0f },
-    { ParamIDs::bassBW, "_i_0011", 0.1f, 2.0f, 0.7f },
-    { ParamIDs::decayBand0, "_i_0012", 0.0f, 1.0f, 1.0f },
-    { ParamIDs::decayBand1, "_i_0013", 0.0f, 1.0f, 1.0f },
-    { ParamIDs::decayBand2, "_i_0014", 0.0f, 1.0f, 1.0f },
-    { ParamIDs::decayBand3, "_i_0015", 0.0f, 1.0f, 1.0f },
-};
-
 constexpr int parameterVersionHint = 1;
-constexpr int defaultHallIndex = 2; // "Concert Hall L"
 
 // The reverb's fixed -9 dB, computed the same way as every other gain.
 const float wetTrimGain = decibelsToGain (-9.0f);
+static_assert (sorv::parameterSpecs[0].kind == sorv::ParameterKind::choice &&
+                   (int) sorv::parameterSpecs[0].maximum == sorv::numHallPresets - 1,
+               "the hall selector comes first and offers every hall");
 
 juce::ParameterID makeID (const char* id) { return { id, parameterVersionHint }; }
 
@@ -105,16 +58,26 @@ juce::AudioProcessorValueTreeState::ParameterLayout SorvaneAudioProcessor::creat
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (makeID (ParamIDs::verbAlgo), "Algorithm",
-                                                              sorv::hallPresetNames(), defaultHallIndex));
-
-    for (const auto& spec : floatParameterSpecs)
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            makeID (spec.id), spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum),
-            spec.defaultValue));
-
-    layout.add (std::make_unique<juce::AudioParameterInt> (makeID (ParamIDs::algorithm), "_i_0016", 0, 2, 0));
-    layout.add (std::make_unique<juce::AudioParameterInt> (makeID (ParamIDs::pageNum), "_i_0017", 0, 1, 0));
+    for (const auto& spec : sorv::parameterSpecs)
+    {
+        switch (spec.kind)
+        {
+            case sorv::ParameterKind::choice:
+                layout.add (std::make_unique<juce::AudioParameterChoice> (
+                    makeID (spec.id), spec.name, sorv::hallPresetNames(), (int) spec.defaultValue));
+                break;
+            case sorv::ParameterKind::continuous:
+                layout.add (std::make_unique<juce::AudioParameterFloat> (
+                    makeID (spec.id), spec.name, juce::NormalisableRange<float> (spec.minimum, spec.maximum),
+                    spec.defaultValue));
+                break;
+            case sorv::ParameterKind::integer:
+                layout.add (std::make_unique<juce::AudioParameterInt> (makeID (spec.id), spec.name,
+                                                                       (int) spec.minimum, (int) spec.maximum,
+                                                                       (int) spec.defaultValue));
+                break;
+        }
+    }
     return layout;
 }
 
