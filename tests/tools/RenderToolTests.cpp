@@ -134,6 +134,16 @@ TEST (RenderSettings, PresetComesFirstAndSetValuesOverrideIt)
     EXPECT_GT (peakOver (difference, 0, common), 1.0e-3f);
 }
 
+TEST (RenderSettings, TheHallAFreshInstanceShowsIsStillRecalled)
+{
+    // A fresh instance shows Concert Hall L with the default 2.5 s decay; the preset's own is 4 s.
+    ScratchFolder scratch;
+    const auto run = runRenderTool ({ "--preset", "Concert Hall L", "--ir-report", "--ir-wav",
+                                      scratch.file ("hall.wav").getFullPathName() });
+    ASSERT_EQ (run.exitStatus, 0) << run.err;
+    EXPECT_NEAR (rt60At1k (run), 4.0, 0.8);
+}
+
 //==============================================================================
 TEST (RenderTail, AutomaticTailRunsUntilTheOutputStaysBelowMinus90dB)
 {

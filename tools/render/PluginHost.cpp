@@ -101,6 +101,17 @@ void PluginHost::applySettings (std::optional<int> hallIndex, const std::vector<
     const auto& hallSpec = sorv::parameterSpecs[0];
     if (hallIndex)
     {
+        // Choosing the hall the plug-in already shows changes nothing, so nothing would be recalled
+        // (a fresh instance shows Concert Hall L but holds the default settings). Step off it first,
+        // as a user in a host would.
+        const auto shownHall = juce::roundToInt (plugin->getParameters()[0]->getValue() * hallSpec.maximum);
+        if (shownHall == *hallIndex)
+        {
+            setFromHost (0, ParameterMap::normalised (
+                                hallSpec, (float) ((*hallIndex + 1) % ((int) hallSpec.maximum + 1))));
+            pumpMessages (settleMilliseconds);
+        }
+
         setFromHost (0, ParameterMap::normalised (hallSpec, (float) *hallIndex));
         // The plug-in writes the hall's eighteen settings itself; let that finish before overriding.
         pumpMessages (settleMilliseconds);
