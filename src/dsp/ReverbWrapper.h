@@ -1,123 +1,23 @@
-// The reverb core: early reflections feeding a late tail, driven by a versioned settings block so that
-// the engines are reconfigured once per change, never per block.
+// The reverb core as the processor drives it: on audio buffers, with denormals flushed for its work.
 #pragma once
 
-#include "dsp/ReverbParams.h"
+#include "dsp/ReverbCore.h"
 #include "fv3/earlyref_f.h"
 #include "fv3/zrev2_f.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <algorithm>
-#include <atomic>
-
-// The engine types are parameters so that tests can watch every call the core makes to them.
 template <typename EarlyEngine, typename TailEngine>
-class BasicReverbWrapper
+class BasicReverbWrapper : public BasicReverbCore<EarlyEngine, TailEngine>
 {
 public:
-    static constexpr int maxSubBlock = 1024;
-
-    // Sets the rate of both engines and clears them; settings already applied stay in force.
-    void prepare (double newSampleRate)
-    {
-        sampleRate = newSampleRate;
-        earlyRef.setSampleRate ((float) sampleRate);
-        tail.setSampleRate ((float) sampleRate);
-        earlyRef.mute();
-        tail.mute();
-    }
-
-    // Any thread: the next publish() counts as a change even if no value changed.
-    void requestReapply() noexcept { reapplyRequested.store (true, std::memory_order_release); }
-
-    // Audio thread: gives `params` a new version when it differs from what was last published (or a
-    // re-apply was requested) and records it in lastPushed. Returns whether it published.
-    bool publish (ReverbParams& lastPushed) noexcept
-    {
-        const bool forced = reapplyRequested.exchange (false, std::memory_order_acq_rel);
-        if (!forced && params.sameBytesAs (lastPushed))
-            return false;
-
-        params.version = ReverbParams::nextVersion (params.version);
-        lastPushed = params;
-        return true;
-    }
-
     // Applies a newly published block, then writes early reflections plus tail for channels 0 and 1.
     void process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output, int numSamples)
     {
         juce::ScopedNoDenormals noDenormals;
-
-        if (params.version != applied.version)
-            apply();
-
-        auto* inL = const_cast<float*> (input.getReadPointer (0));
-        auto* inR = const_cast<float*> (input.getReadPointer (1));
-        auto* outL = output.getWritePointer (0);
-        auto* outR = output.getWritePointer (1);
-
-        for (int offset = 0; offset < numSamples; offset += maxSubBlock)
-        {
-            const int n = std::min (maxSubBlock, numSamples - offset);
-            earlyRef.processreplace (inL + offset, inR + offset, earlyL, earlyR, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                tailInL[i] = mixGains[0] * earlyL[i] + inL[offset + i];
-                tailInR[i] = mixGains[0] * earlyR[i] + inR[offset + i];
-            }
-
-            tail.processreplace (tailInL, tailInR, lateL, lateR, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                outL[offset + i] =
-                    mixGains[2] * earlyL[i] + mixGains[1] * inL[offset + i] + mixGains[3] * lateL[i];
-                outR[offset + i] =
-                    mixGains[2] * earlyR[i] + mixGains[1] * inR[offset + i] + mixGains[3] * lateR[i];
-            }
-        }
+        this->processChannels (input.getReadPointer (0), input.getReadPointer (1), output.getWritePointer (0),
+                               output.getWritePointer (1), numSamples);
     }
-
-    ReverbParams params;
-    EarlyEngine earlyRef;
-    TailEngine tail;
-    float earlyL[maxSubBlock]{}, earlyR[maxSubBlock]{};
-    float tailInL[maxSubBlock]{}, tailInR[maxSubBlock]{};
-    float lateL[maxSubBlock]{}, lateR[maxSubBlock]{};
-    float mixGains[4]{ 1.0f, 0.0f, 1.0f, 1.0f }; // earlySend, directLevel, earlyLevel, lateLevel
-    ReverbParams applied;
-    double sampleRate = 48000.0;
-
-private:
-    void apply()
-    {
-        const float levels[4]{ params.earlySend, params.directLevel, params.earlyLevel, params.lateLevel };
-        for (int i = 0; i < 4; ++i)
-            mixGains[i] = std::clamp (levels[i], 0.0f, 1.0f);
-
-        earlyRef.setRSFactor (params.roomScale * 0.9f + 0.1f);
-        tail.setRSFactor (params.roomScale * 0.79f + 0.01f);
-        earlyRef.setwidth (params.width);
-        tail.setwidth (params.width);
-        tail.setPreDelay (std::max (params.preDelayMs, 0.1f));
-        tail.setrt60 (std::clamp (params.decaySeconds, 0.1f, 20.0f));
-        tail.setidiffusion1 (params.diffusion);
-        tail.setapfeedback (params.diffusion);
-        tail.setxover_low (params.dampLoHz);
-        tail.setrt60_factor_low (params.dampLoMult);
-        tail.setloopdamp (params.dampHiHz);
-        tail.setrt60_factor_high (params.dampHiMult);
-        tail.setspin (params.modRateHz);
-        tail.setwander (params.wander);
-        // The tail is never given a modulation depth of exactly zero.
-        tail.setspinfactor (params.modDepth == 0.0f ? 0.001f : params.modDepth);
-
-        applied = params;
-    }
-
-    std::atomic<bool> reapplyRequested{ false };
 };
 
 using ReverbWrapper = BasicReverbWrapper<fv3::earlyref_f, fv3::zrev2_f>;

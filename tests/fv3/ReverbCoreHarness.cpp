@@ -27,62 +27,20 @@ private:
 #endif
 };
 
-float limitGain (float g) { return std::clamp (g, 0.0f, 1.0f); }
 } // namespace
 
-void ReverbCore::prepare (float sampleRate)
-{
-    earlyRef.setSampleRate (sampleRate);
-    tail.setSampleRate (sampleRate);
-    earlyRef.mute();
-    tail.mute();
-}
-
-void ReverbCore::apply (const CoreSettings& s)
+void ReverbCore::apply (const CoreSettings& settings)
 {
     ScopedNoDenormals noDenormals;
-    mixGains[0] = limitGain (s.earlySend);
-    mixGains[1] = limitGain (s.directLevel);
-    mixGains[2] = limitGain (s.earlyLevel);
-    mixGains[3] = limitGain (s.lateLevel);
-    earlyRef.setRSFactor (s.roomScale * 0.9f + 0.1f);
-    tail.setRSFactor (s.roomScale * 0.79f + 0.01f);
-    earlyRef.setwidth (s.width);
-    tail.setwidth (s.width);
-    tail.setPreDelay (std::max (s.preDelayMs, 0.1f));
-    tail.setrt60 (std::clamp (s.decaySeconds, 0.1f, 20.0f));
-    tail.setidiffusion1 (s.diffusion);
-    tail.setapfeedback (s.diffusion);
-    tail.setxover_low (s.dampLoHz);
-    tail.setrt60_factor_low (s.dampLoMult);
-    tail.setloopdamp (s.dampHiHz);
-    tail.setrt60_factor_high (s.dampHiMult);
-    tail.setspin (s.modRateHz);
-    tail.setwander (s.wander);
-    tail.setspinfactor (s.modDepth == 0.0f ? 0.001f : s.modDepth);
+    params = settings;
+    params.version = ReverbParams::nextVersion (applied.version);
+    applyIfPublished();
 }
 
 void ReverbCore::process (const float* inL, const float* inR, float* outL, float* outR, long n)
 {
     ScopedNoDenormals noDenormals;
-    for (long k = 0; k < n; k += kSubBlock)
-    {
-        const long count = std::min (kSubBlock, n - k);
-        // freeverb3's signature takes non-const inputs; neither engine writes them.
-        earlyRef.processreplace (const_cast<float*> (inL + k), const_cast<float*> (inR + k), earlyL, earlyR,
-                                 count);
-        for (long i = 0; i < count; ++i)
-        {
-            tailInL[i] = mixGains[0] * earlyL[i] + inL[k + i];
-            tailInR[i] = mixGains[0] * earlyR[i] + inR[k + i];
-        }
-        tail.processreplace (tailInL, tailInR, lateL, lateR, count);
-        for (long i = 0; i < count; ++i)
-        {
-            outL[k + i] = mixGains[2] * earlyL[i] + mixGains[1] * inL[k + i] + mixGains[3] * lateL[i];
-            outR[k + i] = mixGains[2] * earlyR[i] + mixGains[1] * inR[k + i] + mixGains[3] * lateR[i];
-        }
-    }
+    processChannels (inL, inR, outL, outR, static_cast<int> (n));
 }
 
 std::unique_ptr<ReverbCore> makeCore (float sampleRate, const CoreSettings& settings)
@@ -95,16 +53,16 @@ std::unique_ptr<ReverbCore> makeCore (float sampleRate, const CoreSettings& sett
 
 StereoSignal impulse (long frames)
 {
-    StereoSignal s{ std::vector<float> (static_cast<size_t> (frames)),
-                    std::vector<float> (static_cast<size_t> (frames)) };
+    StereoSignal s { std::vector<float> (static_cast<size_t> (frames)),
+                     std::vector<float> (static_cast<size_t> (frames)) };
     s.left[0] = s.right[0] = 1.0f;
     return s;
 }
 
 StereoSignal noiseBurst (uint32_t seed, float seconds, float sampleRate, long frames)
 {
-    StereoSignal s{ std::vector<float> (static_cast<size_t> (frames)),
-                    std::vector<float> (static_cast<size_t> (frames)) };
+    StereoSignal s { std::vector<float> (static_cast<size_t> (frames)),
+                     std::vector<float> (static_cast<size_t> (frames)) };
     const long noiseFrames = std::min (frames, static_cast<long> (std::floor (seconds * sampleRate + 0.5f)));
     uint32_t state = seed;
     auto draw = [&state]
@@ -133,7 +91,7 @@ void renderRange (ReverbCore& core, const StereoSignal& input, StereoSignal& out
 
 StereoSignal render (ReverbCore& core, const StereoSignal& input, long blockSize)
 {
-    StereoSignal out{ std::vector<float> (input.left.size()), std::vector<float> (input.right.size()) };
+    StereoSignal out { std::vector<float> (input.left.size()), std::vector<float> (input.right.size()) };
     renderRange (core, input, out, 0, input.frames(), blockSize);
     return out;
 }

@@ -1,8 +1,8 @@
-// Test stand-in for the plug-in's reverb core: drives earlyref_f and zrev2_f exactly the way the
-// plug-in's wrapper does (prepare, one apply, sub-blocks of at most 1024 samples, early reflections sent
-// into the tail, output = early + direct + late), without JUCE. Plus the test signals and file loading.
+// The plug-in's reverb core driven without JUCE (prepare, one apply, then processing), plus the test
+// signals and file loading of the engines' tests.
 #pragma once
 
+#include "dsp/ReverbCore.h"
 #include "fv3/earlyref_f.h"
 #include "fv3/zrev2_f.h"
 
@@ -14,25 +14,8 @@
 namespace fv3test
 {
 
-struct CoreSettings
-{
-    float earlySend = 1.0f;
-    float directLevel = 0.0f;
-    float earlyLevel = 1.0f;
-    float lateLevel = 1.0f;
-    float roomScale = 0.8f;
-    float width = 1.0f;
-    float preDelayMs = 0.0f;
-    float diffusion = 0.75f;
-    float decaySeconds = 2.5f;
-    float dampLoHz = 200.0f;
-    float dampLoMult = 1.0f;
-    float dampHiHz = 6000.0f;
-    float dampHiMult = 1.0f;
-    float modRateHz = 0.3f;
-    float modDepth = 0.05f;
-    float wander = 0.15f;
-};
+// The settings the plug-in publishes to its core; the version is managed by ReverbCore::apply.
+using CoreSettings = ReverbParams;
 
 struct StereoSignal
 {
@@ -40,23 +23,14 @@ struct StereoSignal
     long frames() const { return static_cast<long> (left.size()); }
 };
 
-class ReverbCore
+// The plug-in's core as the engines' tests drive it: settings applied at once, denormals flushed
+// around apply and process as the plug-in does.
+class ReverbCore : public BasicReverbCore<fv3::earlyref_f, fv3::zrev2_f>
 {
 public:
-    static constexpr long kSubBlock = 1024;
-
-    void prepare (float sampleRate);
+    void prepare (float sampleRate) { BasicReverbCore::prepare (sampleRate); }
     void apply (const CoreSettings& settings);
     void process (const float* inL, const float* inR, float* outL, float* outR, long n);
-
-    fv3::earlyref_f earlyRef;
-    fv3::zrev2_f tail;
-
-private:
-    float mixGains[4] = { 1.0f, 0.0f, 1.0f, 1.0f };
-    float earlyL[kSubBlock] = {}, earlyR[kSubBlock] = {};
-    float tailInL[kSubBlock] = {}, tailInR[kSubBlock] = {};
-    float lateL[kSubBlock] = {}, lateR[kSubBlock] = {};
 };
 
 // A prepared core with settings applied, on the heap (the engines are large).
