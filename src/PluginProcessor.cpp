@@ -3,7 +3,9 @@
 #include "ParameterIDs.h"
 #include "ParameterSpecs.h"
 #include "PluginEditor.h"
+#include "SavedStateChecks.h"
 #include "dsp/GainConversion.h"
+#include "dsp/SignalGuard.h"
 #include "presets/HallPresetNames.h"
 #include "presets/HallPresetRecall.h"
 
@@ -143,7 +145,13 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (auto channel = getTotalNumInputChannels(); channel < numChannels; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    if (numSamples == 0 || !engineReady.load (std::memory_order_relaxed))
+    if (numSamples == 0)
+        return;
+
+    // A NaN or infinity from upstream counts as silence, on the dry path and the wet path alike.
+    SignalGuard::zeroNonFinite (buffer, numChannels, numSamples);
+
+    if (!engineReady.load (std::memory_order_relaxed))
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -162,24 +170,53 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     pushParamsIntoWrapper();
     inLoCutFilter.processBlock (reverbIn);
+    resetIfInsane (inLoCutFilter, reverbIn);
     inHiCutFilter.processBlock (reverbIn);
+    resetIfInsane (inHiCutFilter, reverbIn);
+
     reverb.process (reverbIn, reverbOut, numSamples);
+    // The engines flush broken values from their outputs, so their memories are checked as well.
+    resetIfInsane (reverb, reverbOut, reverb.stateWithin (SignalGuard::runawayLevel));
 
     reverbOut.applyGain (wetTrimGain);
     eqLoCutFilter.processBlock (reverbOut);
+    resetIfInsane (eqLoCutFilter, reverbOut);
     eqHiCutFilter.processBlock (reverbOut);
+    resetIfInsane (eqHiCutFilter, reverbOut);
 
     focus.setStrength (chainValues.focusStrength.load());
     focus.setRecovery (chainValues.focusRecovery.load());
     focus.process (buffer, reverbOut);
+    resetIfInsane (focus, reverbOut, focus.hasSaneState());
 
     air.setAmount (chainValues.colorAir.load());
     warmth.setAmount (chainValues.colorWarmth.load());
     air.process (reverbOut);
+    resetIfInsane (air, reverbOut);
     if (warmth.enabled)
+    {
         warmth.process (reverbOut);
+        resetIfInsane (warmth, reverbOut);
+    }
 
     mixIntoOutput (buffer, numChannels, numSamples);
+    // A finite but huge input can still overflow the gains of the dry path.
+    SignalGuard::zeroNonFinite (buffer, numChannels, numSamples);
+}
+
+// Filters hold memories of their recent inputs and outputs only, so with a sane input (the stage
+// before was checked) a sane output proves sane memories, and a broken memory shows in the output at
+// once. Stages with other memories report on them with stateSane.
+template <typename Stage>
+void SorvaneAudioProcessor::resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output,
+                                           bool stateSane) noexcept
+{
+    if (stateSane && SignalGuard::allSane (output, output.getNumChannels(), output.getNumSamples()))
+        return;
+
+    // The stage works again from the next block; this block's wet signal is dropped.
+    stage.reset();
+    output.clear();
 }
 
 void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, int numChannels,
@@ -224,7 +261,14 @@ void SorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Malformed blocks (too short, wrong magic, empty or unparsable text) leave everything unchanged.
+    // Malformed blocks (too short, wrong magic, empty or unparsable text, nesting no saved document
+    // has, a parameter value that is not a finite number) leave everything unchanged.
+    constexpr int textOffset = 8;
+    if (data == nullptr || sizeInBytes <= textOffset ||
+        !SavedStateChecks::nestingIsShallow (static_cast<const char*> (data) + textOffset,
+                                             (size_t) (sizeInBytes - textOffset)))
+        return;
+
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
@@ -233,6 +277,9 @@ void SorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // would overwrite the saved values of the parameters restored before it, so recall is held off on
     // this thread until every saved value is in place.
     auto restored = juce::ValueTree::fromXml (*xml);
+    if (!SavedStateChecks::valuesAreFinite (restored, parameters))
+        return;
+
     addChildrenForMissingParameters (restored, parameters);
 
     threadRestoringState.store (juce::Thread::getCurrentThreadId());

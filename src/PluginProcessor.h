@@ -83,6 +83,8 @@ private:
     std::atomic<bool> engineReady { false };
 
     void prepareEngine (double sampleRate, int samplesPerBlock);
+    template <typename Stage>
+    void resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output, bool stateSane = true) noexcept;
     void mixIntoOutput (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvaneAudioProcessor)

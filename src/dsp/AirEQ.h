@@ -1,6 +1,7 @@
 // High shelf at 10 kHz lifting the top of the wet signal by 0 to 12 dB, gliding one step per block.
 #pragma once
 
+#include "dsp/FilterDesignLimits.h"
 #include "dsp/GainConversion.h"
 #include "dsp/LinearSmoothedValue.h"
 
@@ -70,6 +71,13 @@ public:
         }
     }
 
+    // Clears every channel's filter memory (after broken input); the gain and its glide carry on.
+    void reset() noexcept
+    {
+        for (auto& filter : filters)
+            filter.reset();
+    }
+
     // Audio EQ Cookbook high shelf at 10 kHz, Q 0.7071, for a linear gain, as {b0, b1, b2, a0, a1, a2}
     // (not yet divided by a0).
     static std::array<SampleType, 6> makeHighShelf (float gain, float sampleRateHz) noexcept
@@ -77,8 +85,11 @@ public:
         constexpr float twoPiTimesCornerHz = 62831.8555f; // 2 pi x 10 kHz in single precision
         constexpr float q = 0.7071f;
 
+        // At rates below 20.4 kHz the corner is lowered to the highest frequency a design may use.
+        constexpr float highestOmega = 2.0f * 3.14159274f * highestDesignFrequencyPerSampleRate;
+
         const float a = std::sqrt (std::max (gain, 1.0e-15f));
-        const float omega = twoPiTimesCornerHz / sampleRateHz;
+        const float omega = std::min (twoPiTimesCornerHz / sampleRateHz, highestOmega);
         const float s = std::sin (omega);
         const float c = std::cos (omega);
         const float beta = std::sqrt (a) * s / q;

@@ -73,6 +73,13 @@ public:
         }
     }
 
+    // Clears the oversampler's filter memories (after broken input); the drive and its glide carry on.
+    void reset() noexcept
+    {
+        if (oversampler != nullptr)
+            oversampler->reset();
+    }
+
     // The curve for an already driven sample: tanh (0.85 y + 0.15 y |y|). No make-up gain.
     static SampleType saturate (SampleType driven) noexcept
     {

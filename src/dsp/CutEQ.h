@@ -1,6 +1,7 @@
 // Second-order low-pass or high-pass per channel whose cutoff glides over 2 ms: the engine's cut filters.
 #pragma once
 
+#include "dsp/FilterDesignLimits.h"
 #include "dsp/LinearSmoothedValue.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -31,9 +32,9 @@ public:
 
     static constexpr float minCutoffHz = 20.0f;
     static constexpr float maxCutoffHz = 20000.0f;
-    // The coefficients are made for at most 0.49 x the sample rate: above Nyquist the formulas give
-    // unstable filters. From 40.82 kHz up this never lowers a cutoff.
-    static constexpr float maxCutoffPerSampleRate = 0.49f;
+    // The coefficients are made for at most this fraction of the sample rate. From 40.82 kHz up this
+    // never lowers a cutoff.
+    static constexpr float maxCutoffPerSampleRate = highestDesignFrequencyPerSampleRate;
 
     CutEQ() = default;
     CutEQ (const CutEQ&) = delete;
@@ -94,6 +95,13 @@ public:
         }
     }
 
+    // Clears every channel's filter memory (after broken input); the cutoff and its glide carry on.
+    void reset() noexcept
+    {
+        for (auto& filter : filters)
+            filter.reset();
+    }
+
     // Audio thread only. Limits to 20 Hz ... 20 kHz and glides there from the value reached so far;
     // before the first prepare it jumps. A NaN names no frequency and is ignored.
     void setCutoffTarget (float hz) noexcept
@@ -143,7 +151,8 @@ private:
     // and the arithmetic (a multiply by 1 / a0) is that of building a new set.
     void updateCoefficients (float cutoffHz) noexcept
     {
-        const float limitedHz = std::min (cutoffHz, maxCutoffPerSampleRate * sampleRate);
+        const float limitedHz = std::max (std::min (cutoffHz, maxCutoffPerSampleRate * sampleRate),
+                                          lowestBiquadFrequencyPerSampleRate * sampleRate);
         *sharedCoefficients = makeCoefficients (limitedHz, sampleRate);
     }
 

@@ -2,6 +2,7 @@
 #include "dsp/FocusDucker.h"
 
 #include "dsp/GainConversion.h"
+#include "dsp/SignalGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,14 @@ void FocusDucker::reset() noexcept
         follower.envelope = 0.0f;
 
     gain = 1.0f;
+}
+
+bool FocusDucker::hasSaneState() const noexcept
+{
+    bool sane = SignalGuard::isSane (gain);
+    for (const auto& follower : envelopes)
+        sane = sane && SignalGuard::isSane (follower.envelope);
+    return sane;
 }
 
 void FocusDucker::setStrength (float strengthPercent) noexcept

@@ -27,6 +27,8 @@ public:
 
     void prepare (float newSampleRate, int numChannels);
     void reset() noexcept;
+    // False once broken input drove an envelope or the gain out of the range real audio reaches.
+    bool hasSaneState() const noexcept;
 
     void setStrength (float strengthPercent) noexcept;
     void setRecovery (float recoveryMs) noexcept;

@@ -72,6 +72,16 @@ public:
         }
     }
 
+    // True when both engines hold only finite values no larger than limit in magnitude.
+    bool stateWithin (float limit) const { return earlyRef.stateWithin (limit) && tail.stateWithin (limit); }
+
+    // Clears both engines' memories (after broken input); the applied settings stay in force.
+    void reset()
+    {
+        earlyRef.clearState();
+        tail.clearState();
+    }
+
     // Reconfigures the engines when a version not yet applied was published.
     void applyIfPublished()
     {

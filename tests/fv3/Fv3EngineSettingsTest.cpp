@@ -68,9 +68,10 @@ TEST (Fv3Limits, FrequenciesLimitedAtALowRateStayLimitedAtAHigherRate)
 
     tail->setSampleRate (96000.0f);
 
-    EXPECT_EQ (tail->getxover_low(), 22050.0f);
-    EXPECT_EQ (tail->getxover_high(), 22050.0f);
-    EXPECT_EQ (tail->getloopdamp(), 22050.0f);
+    // 0.49 x 44.1 kHz: designs stay clear of half the sample rate.
+    EXPECT_EQ (tail->getxover_low(), 21609.0f);
+    EXPECT_EQ (tail->getxover_high(), 21609.0f);
+    EXPECT_EQ (tail->getloopdamp(), 21609.0f);
     EXPECT_EQ (tail->getspin(), 0.0f);
     EXPECT_EQ (tail->getwander(), 0.0f);
 }

@@ -23,6 +23,8 @@ protected:
     // the samples keep their age, missing ages become 0 and ages beyond newLen are dropped.
     void keepAgesOldestFirst (long oldLen, long oldest, long newLen);
     long limitToCapacity (long length) const { return length < capacity() ? length : capacity(); }
+    // Only the first `length` samples are ever read; the rest is zeroed before a line grows into it.
+    bool storedWithin (long length, float limit) const { return allWithin (storage.data(), length, limit); }
 
     std::vector<float> storage;
 };
@@ -35,6 +37,7 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
+    bool stateWithin (float limit) const { return storedWithin (size, limit); }
 
     float process (float x)
     {
@@ -59,6 +62,7 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
+    bool stateWithin (float limit) const { return storedWithin (size, limit); }
 
     void push (float x)
     {
@@ -87,6 +91,7 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
+    bool stateWithin (float limit) const { return storedWithin (size, limit); }
 
     float process (float x, float gain)
     {

@@ -19,6 +19,7 @@ public:
     long getexcursion() const { return excursion; }
     float getlast() const { return last; }
     void mute();
+    bool stateWithin (float limit) const { return within (last, limit) && storedWithin (length, limit); }
 
 protected:
     // Interpolated read for modulation u in -1..1; advances the read index.

@@ -127,16 +127,16 @@ void earlyref_f::setLRCrossApFreq (float fc, float bw)
 {
     crossApFc = fc;
     crossApBw = bw;
-    crossAllpassL.setAPF_RBJ (fc, bw, getTotalSampleRate());
-    crossAllpassR.setAPF_RBJ (fc, bw, getTotalSampleRate());
+    crossAllpassL.setAPF_RBJ (limFs2 (fc), bw, getTotalSampleRate());
+    crossAllpassR.setAPF_RBJ (limFs2 (fc), bw, getTotalSampleRate());
 }
 
 void earlyref_f::setDiffusionApFreq (float fc, float bw)
 {
     diffusionApFc = fc;
     diffusionApBw = bw;
-    diffusionAllpassL.setAPF_RBJ (fc, bw, getTotalSampleRate());
-    diffusionAllpassR.setAPF_RBJ (fc, bw, getTotalSampleRate());
+    diffusionAllpassL.setAPF_RBJ (limFs2 (fc), bw, getTotalSampleRate());
+    diffusionAllpassR.setAPF_RBJ (limFs2 (fc), bw, getTotalSampleRate());
 }
 
 void earlyref_f::loadPresetReflection()
@@ -172,6 +172,25 @@ void earlyref_f::mute()
     diffusionAllpassL.mute();
     diffusionAllpassR.mute();
     // freeverb3 quirk: the output filters keep their memories.
+}
+
+void earlyref_f::clearState()
+{
+    mute();
+    outHpfL.mute();
+    outHpfR.mute();
+    outLpfL.mute();
+    outLpfR.mute();
+}
+
+bool earlyref_f::stateWithin (float limit) const
+{
+    return revbase_f::stateWithin (limit) && tapLineL.stateWithin (limit) && tapLineR.stateWithin (limit) &&
+           crossDelayL.stateWithin (limit) && crossDelayR.stateWithin (limit) &&
+           crossAllpassL.stateWithin (limit) && crossAllpassR.stateWithin (limit) &&
+           diffusionAllpassL.stateWithin (limit) && diffusionAllpassR.stateWithin (limit) &&
+           outHpfL.stateWithin (limit) && outHpfR.stateWithin (limit) && outLpfL.stateWithin (limit) &&
+           outLpfR.stateWithin (limit);
 }
 
 void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)

@@ -17,6 +17,7 @@ public:
     float getb2() const { return b2; }
     float geta2() const { return a2; }
     void mute() { state = 0.0f; }
+    bool stateWithin (float limit) const { return within (state, limit); }
 
     float process (float x)
     {
@@ -44,6 +45,10 @@ public:
     float geta1() const { return a1; }
     float geta2() const { return a2; }
     void mute() { x1 = x2 = y1 = y2 = 0.0f; }
+    bool stateWithin (float limit) const
+    {
+        return within (x1, limit) && within (x2, limit) && within (y1, limit) && within (y2, limit);
+    }
 
     float process (float x)
     {
@@ -69,6 +74,10 @@ public:
     void setCutOnFreq (float fc, float fs);
     float getgain() const { return gain; }
     void mute() { previousInput = previousOutput = 0.0f; }
+    bool stateWithin (float limit) const
+    {
+        return within (previousInput, limit) && within (previousOutput, limit);
+    }
 
     float process (float x)
     {

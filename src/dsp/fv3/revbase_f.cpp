@@ -56,10 +56,10 @@ void revbase_f::allocateForMaxPreparedRate()
 
 float revbase_f::limFs2 (float fq) const
 {
-    const float nyquist = getTotalSampleRate() / 2.0f;
+    const float highest = getTotalSampleRate() * kHighestDesignFraction;
     if (fq < 0.0f)
         return 0.0f;
-    return fq > nyquist ? nyquist : fq;
+    return fq > highest ? highest : fq;
 }
 
 void revbase_f::setPreDelay (float ms)
@@ -112,6 +112,12 @@ void revbase_f::update_wet()
 {
     wet1 = wet * ((width / 2.0f) + 0.5f);
     wet2 = wet * ((1.0f - width) / 2.0f);
+}
+
+bool revbase_f::stateWithin (float limit) const
+{
+    return dryDelayL.stateWithin (limit) && dryDelayR.stateWithin (limit) && wetDelayL.stateWithin (limit) &&
+           wetDelayR.stateWithin (limit);
 }
 
 void revbase_f::mute()

@@ -45,6 +45,11 @@ public:
     float getdryr() const { return dry; }
 
     virtual void mute();
+    // Clears every memory, including any that mute() keeps; the settings stay.
+    virtual void clearState() { mute(); }
+    // True when every stored sample and filter memory is finite and no larger than limit in magnitude.
+    // Broken input or a runaway filter shows here even where the output flushes it away.
+    virtual bool stateWithin (float limit) const;
     virtual void processreplace (float* inL, float* inR, float* outL, float* outR, long n) = 0;
 
 protected:
@@ -55,8 +60,13 @@ protected:
     // Lets a most-derived constructor reserve its lines once its members exist.
     void allocateForMaxPreparedRate();
 
-    // Frequencies limited to 0..Fs/2 at the current rate.
+    // Frequencies limited to 0..kHighestDesignFraction x Fs at the current rate. freeverb3 limits to Fs/2,
+    // where its shelves and low-passes put a pole on (and in float just outside) the unit circle.
     float limFs2 (float fq) const;
+    static constexpr float kHighestDesignFraction = 0.49f;
+    // Second-order designs below this fraction of Fs round, in float, to poles on or outside the unit
+    // circle (from about 6.7e-5 down); at 1e-4 they keep a margin. No setting reaches it up to 192 kHz.
+    static constexpr float kLowestBiquadFraction = 1.0e-4f;
 
     // Longest pre-delay the lines are reserved for; 0 leaves the pre-delay lines without storage.
     float maxPreDelayMs = 0.0f;

@@ -3,6 +3,15 @@
 namespace fv3
 {
 
+bool allWithin (const float* data, long n, float limit)
+{
+    // Accumulated without an early exit so that the loop vectorises: the whole state is scanned every block.
+    int outside = 0;
+    for (long i = 0; i < n; ++i)
+        outside |= within (data[i], limit) ? 0 : 1;
+    return outside == 0;
+}
+
 long sizeFor (float def, float factor)
 {
     const float product = def * factor;

@@ -11,6 +11,11 @@ namespace fv3
 // freeverb3's anti-denormal step: subnormals, infinities and NaNs all become +0.
 inline float flush (float v) { return (std::isnormal (v) || v == 0.0f) ? v : 0.0f; }
 
+// Health checks of the engines' state: a value is within a limit when it is finite and no larger in
+// magnitude. NaN fails the comparison, so it is never within.
+inline bool within (float v, float limit) { return std::abs (v) <= limit; }
+bool allWithin (const float* data, long n, float limit);
+
 // trunc(def * factor) as a float product; never below 1.
 long sizeFor (float def, float factor);
 

@@ -82,13 +82,14 @@ void zrev2_f::designShelves()
 {
     const LoopDecay decay = loopDecay();
     const float fs = getTotalSampleRate();
+    const float lowest = fs * kLowestBiquadFraction;
     for (size_t k = 0; k < kChannels; ++k)
     {
         const float e = decay.exponent[k];
         const float lowDb = ratioToDb (std::pow (10.0f, (e / rt60FactorLow) * (1.0f - rt60FactorLow)));
         const float highDb = ratioToDb (std::pow (10.0f, (e / rt60FactorHigh) * (1.0f - rt60FactorHigh)));
-        lowShelf[k].setLSF_RBJ (xoverLow, lowDb, 1.0f, fs);
-        highShelf[k].setHSF_RBJ (xoverHigh, highDb, 1.0f, fs);
+        lowShelf[k].setLSF_RBJ (std::max (xoverLow, lowest), lowDb, 1.0f, fs);
+        highShelf[k].setHSF_RBJ (std::max (xoverHigh, lowest), highDb, 1.0f, fs);
     }
 }
 
@@ -146,6 +147,17 @@ void zrev2_f::setwander (float ms)
     wander = std::max (ms, 0.0f);
     spinCombL.setsize (spinCombSize (wander));
     spinCombR.setsize (spinCombSize (wander));
+}
+
+bool zrev2_f::stateWithin (float limit) const
+{
+    bool ok = zrev_f::stateWithin (limit);
+    for (size_t k = 0; k < kChannels; ++k)
+        ok = ok && highShelf[k].stateWithin (limit) && lowShelf[k].stateWithin (limit);
+    for (size_t i = 0; i < kInputAllpasses; ++i)
+        ok = ok && inputAllpassL[i].stateWithin (limit) && inputAllpassR[i].stateWithin (limit);
+    return ok && spinSmoother.stateWithin (limit) && spinCombL.stateWithin (limit) &&
+           spinCombR.stateWithin (limit);
 }
 
 void zrev2_f::mute()

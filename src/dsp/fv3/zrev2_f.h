@@ -16,6 +16,7 @@ public:
     zrev2_f();
 
     void mute() override;
+    bool stateWithin (float limit) const override;
     // Safe in place, and for any block length: nothing is buffered between input and output.
     void processreplace (float* inL, float* inR, float* outL, float* outR, long n) override;
 

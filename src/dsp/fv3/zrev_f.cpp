@@ -131,8 +131,8 @@ void zrev_f::setoutputhpf (float hz)
 void zrev_f::setdccutfreq (float hz)
 {
     dccutfreq = hz;
-    dcCutL.setCutOnFreq (hz, getTotalSampleRate());
-    dcCutR.setCutOnFreq (hz, getTotalSampleRate());
+    dcCutL.setCutOnFreq (limFs2 (hz), getTotalSampleRate());
+    dcCutR.setCutOnFreq (limFs2 (hz), getTotalSampleRate());
 }
 
 void zrev_f::setlfo1freq (float hz)
@@ -147,6 +147,16 @@ void zrev_f::setlfo2freq (float hz)
     lfo2freq = limFs2 (hz);
     lfo2.setFreq (lfo2freq, getTotalSampleRate());
     lfo2Smoother.setLPF_BW (lfo2freq, getTotalSampleRate());
+}
+
+bool zrev_f::stateWithin (float limit) const
+{
+    bool ok = revbase_f::stateWithin (limit);
+    for (size_t k = 0; k < kChannels; ++k)
+        ok = ok && loopDelay[k].stateWithin (limit) && loopDiffuser[k].stateWithin (limit);
+    return ok && lfo1Smoother.stateWithin (limit) && lfo2Smoother.stateWithin (limit) &&
+           dcCutL.stateWithin (limit) && dcCutR.stateWithin (limit) && outHpfL.stateWithin (limit) &&
+           outHpfR.stateWithin (limit) && outLpfL.stateWithin (limit) && outLpfR.stateWithin (limit);
 }
 
 void zrev_f::mute()

@@ -19,6 +19,7 @@ public:
     zrev_f();
 
     void mute() override;
+    bool stateWithin (float limit) const override;
 
     // Decay time in seconds; recomputes the loop gains.
     virtual void setrt60 (float seconds);
