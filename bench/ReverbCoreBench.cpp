@@ -1,6 +1,7 @@
 // The reverb core alone: 48 kHz, stereo, 512-sample blocks, default settings, on noise.
 #include "BenchSupport.h"
 #include "dsp/ReverbWrapper.h"
+#include "dsp/SignalGuard.h"
 
 static void reverbCoreDefaults (benchmark::State& state)
 {
@@ -26,3 +27,23 @@ static void reverbCoreDefaults (benchmark::State& state)
     bench::reportRealtimeFactor (state, blockSize, sampleRate);
 }
 BENCHMARK (reverbCoreDefaults);
+
+// The per-block health check of both engines' memories, at 48 kHz with default settings: seconds of
+// audio per CPU second if it ran alone once per 512-sample block.
+static void reverbStateCheck (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    auto reverb = std::make_unique<ReverbWrapper>();
+    ReverbParams lastPushed;
+    reverb->prepare (sampleRate);
+    reverb->requestReapply();
+    reverb->publish (lastPushed);
+    reverb->applyIfPublished();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (reverb->stateWithin (SignalGuard::runawayLevel));
+    bench::reportRealtimeFactor (state, blockSize, sampleRate);
+}
+BENCHMARK (reverbStateCheck);

@@ -1,10 +1,16 @@
 # Unit tests link the plug-in's shared code; host-level tests load the built VST3 and LV2 bundles
 # through JUCE's VST3 and LV2 hosting, as a DAW does, so they live in their own executable. Each area of the plug-in
 # has its own test file; every file in tests/ (and tests/host/) joins its executable.
+# The allocation counter replaces the global allocation functions of whatever links it.
+add_library(sorvane_allocation_counter STATIC tests/AllocationCounter.cpp)
+target_include_directories(sorvane_allocation_counter PUBLIC tests)
+sorvane_add_warnings(tests/AllocationCounter.cpp)
+
 file(GLOB SORVANE_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+list(REMOVE_ITEM SORVANE_UNIT_TEST_SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/tests/AllocationCounter.cpp")
 add_executable(sorvane_tests ${SORVANE_UNIT_TEST_SOURCES})
 sorvane_link_plugin_code(sorvane_tests)
-target_link_libraries(sorvane_tests PRIVATE GTest::gtest GTest::gmock X11::X11)
+target_link_libraries(sorvane_tests PRIVATE sorvane_allocation_counter GTest::gtest GTest::gmock X11::X11)
 target_include_directories(sorvane_tests PRIVATE tests)
 target_compile_definitions(sorvane_tests PRIVATE
     SORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
@@ -40,3 +46,14 @@ target_compile_definitions(render_tool_tests PRIVATE SORVANE_RENDER_TOOL="$<TARG
 add_dependencies(render_tool_tests sorvane-render)
 sorvane_add_warnings(${SORVANE_TOOL_TEST_SOURCES})
 gtest_discover_tests(render_tool_tests DISCOVERY_TIMEOUT 120)
+
+# sorvane-soak [--seconds N] [--seed N]: random automation, block sizes, sample rates and state
+# restores from another thread against one processor, checking every block. CTest runs it for 30 s.
+add_executable(sorvane-soak tests/soak/SoakMain.cpp)
+sorvane_link_plugin_code(sorvane-soak)
+target_link_libraries(sorvane-soak PRIVATE sorvane_allocation_counter)
+set_target_properties(sorvane-soak PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+sorvane_add_warnings(tests/soak/SoakMain.cpp)
+if(NOT SORVANE_SANITIZER)
+    add_test(NAME soak_30s COMMAND sorvane-soak --seconds 30)
+endif()
