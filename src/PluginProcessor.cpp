@@ -91,6 +91,12 @@ void SorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     // Running out of memory here must not reach the host: the plug-in then passes audio through
     // until a later preparation succeeds.
     engineReady.store (false, std::memory_order_relaxed);
+
+    // Without a usable rate (zero, negative, NaN) nothing can be sized: audio passes through until
+    // the host prepares again.
+    if (!(sampleRate > 0.0))
+        return;
+
     try
     {
         prepareEngine (sampleRate, samplesPerBlock);

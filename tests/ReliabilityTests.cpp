@@ -358,3 +358,23 @@ TEST (CorruptedState, DeeplyNestedDocumentsAreIgnoredWithoutRecursingIntoThem)
         EXPECT_EQ (plain (p.processor, "mix"), c.accepted ? 40.0f : 100.0f);
     }
 }
+
+// Rates no host should announce still must not crash, hang or leave the engine broken for the next
+// preparation at a real rate.
+TEST (SampleRates, NonsenseRatesLeaveTheNextPreparationWorking)
+{
+    for (const double rate : { 0.0, -44100.0, (double) notANumber, 1.0, 100.0 })
+    {
+        SCOPED_TRACE (rate);
+        Processor p (rate, 512);
+        p.allStagesOn();
+        // Without a usable rate the audio passes through untouched.
+        EXPECT_EQ (p.processor.isEngineReady(), rate > 0.0);
+        EXPECT_TRUE (allFinite (p.render (testsignals::noise (7, 2, 2048, 2048))));
+
+        p.processor.prepareToPlay (48000.0, 512);
+        const auto output = p.render (testsignals::noise (7, 2, 4096, 4096));
+        EXPECT_TRUE (allFinite (output));
+        EXPECT_GT (rms (output, 2048, 2048), 1.0e-3f);
+    }
+}

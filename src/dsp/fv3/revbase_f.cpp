@@ -13,7 +13,7 @@ revbase_f::revbase_f()
 
 void revbase_f::setSampleRate (float fs)
 {
-    if (fs <= 0.0f)
+    if (!(fs > 0.0f)) // NaN too
         return;
     if (fs > allocatedRate)
     {
@@ -26,7 +26,7 @@ void revbase_f::setSampleRate (float fs)
 
 void revbase_f::setRSFactor (float value)
 {
-    if (value <= 0.0f)
+    if (!(value > 0.0f)) // NaN too
         return;
     rsFactor = value;
     setFsFactors();

@@ -18,10 +18,11 @@ public:
     revbase_f();
     virtual ~revbase_f() = default;
 
-    // Ignored if fs <= 0. Re-runs the sizing routine; may allocate only for a rate above every earlier one.
+    // Ignored unless fs > 0. Re-runs the sizing routine; may allocate only for a rate above every earlier
+    // one.
     void setSampleRate (float fs);
     float getSampleRate() const { return sampleRate; }
-    // Ignored if value <= 0. Room sizes above 1 are capped at the lengths preallocated for 1.
+    // Ignored unless value > 0. Room sizes above 1 are capped at the lengths preallocated for 1.
     void setRSFactor (float value);
     float getRSFactor() const { return rsFactor; }
     long getOSFactor() const { return 1; }
