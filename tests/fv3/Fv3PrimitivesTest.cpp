@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -265,4 +268,31 @@ TEST_F (Fv3ModulatedResize, SameLengthChangesNothing)
 }
 
 } // namespace
+} // namespace fv3
+
+namespace fv3
+{
+namespace
+{
+std::uint32_t bitsOf (float v)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
+}
+} // namespace
+
+// The masked flush against freeverb3's definition, bit for bit, the signs of zero included.
+TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
+{
+    using limits = std::numeric_limits<float>;
+    for (const float v :
+         { 0.0f, -0.0f, limits::denorm_min(), -limits::denorm_min(), limits::min() * 0.5f, limits::min(),
+           -limits::min(), 1.0f, -3.5f, limits::max(), -limits::max(), limits::infinity(),
+           -limits::infinity(), limits::quiet_NaN(), -limits::quiet_NaN() })
+    {
+        const float expected = (std::isnormal (v) || v == 0.0f) ? v : 0.0f;
+        EXPECT_EQ (bitsOf (flush (v)), bitsOf (expected)) << v;
+    }
+}
 } // namespace fv3

@@ -10,6 +10,25 @@
 namespace fv3
 {
 
+// Where a modulated read lands for modulation u in -1..1 on a line of a given excursion. The tail makes
+// one per modulation signal and excursion per sample and hands it to every line that shares them.
+struct ModTap
+{
+    float u = 0.0f;
+    long excursion = 0;
+    long whole = 0;   // whole samples of read offset
+    float eta = 1.0f; // interpolation weight
+
+    static ModTap at (float u, long excursion)
+    {
+        // freeverb3 forms the read offset in double; a float product changes the modulation's last bits.
+        const float offset =
+            static_cast<float> ((static_cast<double> (u) + 1.0) * static_cast<double> (excursion));
+        const float whole = std::floor (offset);
+        return { u, excursion, static_cast<long> (whole), 1.0f - (offset - whole) };
+    }
+};
+
 class modline : public linestore
 {
 public:
@@ -22,15 +41,12 @@ public:
     bool stateWithin (float limit) const { return within (last, limit) && storedWithin (length, limit); }
 
 protected:
-    // Interpolated read for modulation u in -1..1; advances the read index.
-    float read (float u)
+    // Interpolated read at a tap (made again if it was made for another excursion); advances the read index.
+    float read (const ModTap& shared)
     {
-        // freeverb3 forms the read offset in double; a float product changes the modulation's last bits.
-        const float offset =
-            static_cast<float> ((static_cast<double> (u) + 1.0) * static_cast<double> (excursion));
-        const float whole = std::floor (offset);
-        const float eta = 1.0f - (offset - whole);
-        long a = readIndex - static_cast<long> (whole);
+        const ModTap tap = shared.excursion == excursion ? shared : ModTap::at (shared.u, excursion);
+        const float eta = tap.eta;
+        long a = readIndex - tap.whole;
         if (a < 0)
             a += length;
         else if (a >= length) // only for S == M with the read offset at 0, where freeverb3 reads past the end
@@ -69,9 +85,10 @@ public:
     void setgain (float g) { gain = g; }
     float getgain() const { return gain; }
 
-    float process (float x, float u)
+    float process (float x, float u) { return process (x, ModTap::at (u, getexcursion())); }
+    float process (float x, const ModTap& tap)
     {
-        const float y = read (u);
+        const float y = read (tap);
         write (gain * x);
         return y;
     }
@@ -87,9 +104,10 @@ public:
     void setfeedback (float g) { feedback = g; }
     float getfeedback() const { return feedback; }
 
-    float process (float x, float u)
+    float process (float x, float u) { return process (x, ModTap::at (u, getexcursion())); }
+    float process (float x, const ModTap& tap)
     {
-        const float z = read (u);
+        const float z = read (tap);
         const float v = x + z * feedback;
         write (v);
         return z - v * feedback;

@@ -4,12 +4,25 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace fv3
 {
 
-// freeverb3's anti-denormal step: subnormals, infinities and NaNs all become +0.
-inline float flush (float v) { return (std::isnormal (v) || v == 0.0f) ? v : 0.0f; }
+// freeverb3's anti-denormal step: subnormals, infinities and NaNs all become +0; normal numbers and
+// both zeros pass unchanged. Done on the bits with a mask, since it runs some 75 times per sample.
+inline float flush (float v)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    constexpr std::uint32_t smallestNormal = 0x00800000u, infinity = 0x7f800000u;
+    const bool keep = magnitude - smallestNormal < infinity - smallestNormal || magnitude == 0u;
+    bits &= 0u - static_cast<std::uint32_t> (keep);
+    std::memcpy (&v, &bits, sizeof v);
+    return v;
+}
 
 // Health checks of the engines' state: a value is within a limit when it is finite and no larger in
 // magnitude. NaN fails the comparison, so it is never within.

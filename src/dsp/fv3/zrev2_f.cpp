@@ -183,6 +183,10 @@ void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, 
 {
     const float lfoFactor = getlfofactor();
     const float dry = getdryr();
+    // The input allpasses share one excursion and the loop lines another (a line whose excursion was
+    // limited by its size makes its own taps), so each modulation value's taps are made once per sample.
+    const long inputExcursion = inputAllpassL[0].getexcursion();
+    const long loopExcursion = loopDelay[0].getexcursion();
     for (long s = 0; s < n; ++s)
     {
         const float xL = inL[s];
@@ -193,27 +197,34 @@ void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, 
         const float v1 = -u1;
         const float v2 = -u2;
 
+        const ModTap inU1 = ModTap::at (u1, inputExcursion), inV1 = ModTap::at (v1, inputExcursion);
+        const ModTap inU2 = ModTap::at (u2, inputExcursion), inV2 = ModTap::at (v2, inputExcursion);
+
         float l = dcCutL.process (xL);
         float r = dcCutR.process (xR);
         // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
         for (size_t i = 0; i < kInputAllpasses; i += 2)
         {
-            l = inputAllpassL[i].process (l, v1);
-            r = inputAllpassR[i].process (r, u2);
-            l = inputAllpassL[i + 1].process (l, u1);
-            r = inputAllpassR[i + 1].process (r, v2);
+            l = inputAllpassL[i].process (l, inV1);
+            r = inputAllpassR[i].process (r, inU2);
+            l = inputAllpassL[i + 1].process (l, inU1);
+            r = inputAllpassR[i + 1].process (r, inV2);
         }
+
+        const ModTap loopU1 = ModTap::at (u1, loopExcursion), loopV1 = ModTap::at (v1, loopExcursion);
+        const ModTap loopU2 = ModTap::at (u2, loopExcursion), loopV2 = ModTap::at (v2, loopExcursion);
 
         const float loopIn[kChannels] = {
             loopDelay[0].getlast() + l, loopDelay[1].getlast() + l, loopDelay[2].getlast() - l,
             loopDelay[3].getlast() - l, loopDelay[4].getlast() + r, loopDelay[5].getlast() + r,
             loopDelay[6].getlast() - r, loopDelay[7].getlast() - r,
         };
-        const float diffuserMod[kChannels] = { u1, v1, u1, v1, v2, u2, v2, u2 };
+        const ModTap* const diffuserMod[kChannels] = { &loopU1, &loopV1, &loopU1, &loopV1,
+                                                       &loopV2, &loopU2, &loopV2, &loopU2 };
         float x[kChannels];
         for (size_t k = 0; k < kChannels; ++k)
             x[k] = loopDiffuser[k].process (lowShelf[k].process (highShelf[k].process (loopIn[k])),
-                                            diffuserMod[k]);
+                                            *diffuserMod[k]);
 
         for (const auto& [a, b] : kHadamardButterflies)
         {
@@ -223,9 +234,10 @@ void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, 
             x[b] = difference;
         }
 
-        const float delayMod[kChannels] = { u2, u1, v2, v1, v1, u2, v1, u2 };
+        const ModTap* const delayMod[kChannels] = { &loopU2, &loopU1, &loopV2, &loopV1,
+                                                    &loopV1, &loopU2, &loopV1, &loopU2 };
         for (size_t k = 0; k < kChannels; ++k)
-            loopDelay[k].process (x[k], delayMod[k]);
+            loopDelay[k].process (x[k], *delayMod[k]);
 
         // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
         float oL = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
