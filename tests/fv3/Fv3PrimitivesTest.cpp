@@ -218,9 +218,17 @@ TEST (Fv3Resize, TapLineKeepsNewestSamples)
         taps.push_back (line.tap (k));
     EXPECT_EQ (taps, (std::vector<float>{ 6, 5, 4, 3, 0, 0 }));
 
+    // Round the ring and past its start: every tap still reads its own age.
+    for (float x : { 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f })
+        line.push (x);
+    taps.clear();
+    for (long k = 0; k < 6; ++k)
+        taps.push_back (line.tap (k));
+    EXPECT_EQ (taps, (std::vector<float> { 13, 12, 11, 10, 9, 8 }));
+
     line.setsize (2);
-    EXPECT_EQ (line.tap (0), 6.0f);
-    EXPECT_EQ (line.tap (1), 5.0f);
+    EXPECT_EQ (line.tap (0), 13.0f);
+    EXPECT_EQ (line.tap (1), 12.0f);
 }
 
 class Fv3ModulatedResize : public testing::Test

@@ -45,7 +45,7 @@ void delay::mute()
 
 void delayline::setsize (long n)
 {
-    n = limitToCapacity (n);
+    n = std::min (n, capacity() / 2);
     if (n <= 0 || n == size)
         return;
     // Newest first from the base index; ages beyond the old length read as silence.
@@ -54,11 +54,12 @@ void delayline::setsize (long n)
         std::rotate (data, data + base, data + size);
     if (n > size)
         std::fill (data + size, data + n, 0.0f);
+    std::copy (data, data + n, data + n);
     size = n;
     base = 0;
 }
 
-void delayline::mute() { std::fill (storage.begin(), storage.begin() + size, 0.0f); }
+void delayline::mute() { std::fill (storage.begin(), storage.begin() + 2 * size, 0.0f); }
 
 void comb::setsize (long n)
 {

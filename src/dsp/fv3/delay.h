@@ -56,9 +56,12 @@ private:
 };
 
 // Tap line (freeverb3 `delayline`): tap k reads the input of k samples ago, tap 0 the sample just pushed.
+// Every sample is stored twice, one line length apart, so that a tap never wraps around the ring.
 class delayline : public linestore
 {
 public:
+    // Room for lines of up to `length` samples (and their mirror).
+    void reserve (long length) { linestore::reserve (2 * length); }
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
@@ -69,15 +72,11 @@ public:
         if (--base < 0)
             base = size - 1;
         storage[base] = x;
+        storage[base + size] = x;
     }
 
-    float tap (long k) const
-    {
-        long i = base + k;
-        if (i >= size)
-            i -= size;
-        return storage[i];
-    }
+    // k from 0 to getsize() - 1.
+    float tap (long k) const { return storage[base + k]; }
 
 private:
     long size = 0;
