@@ -21,6 +21,17 @@ juce_add_plugin(SorvaneReverb
     VST3_CATEGORIES Fx
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# In sanitizer and fuzzing builds the sanitizer and coverage runtimes live in the executable that loads a
+# bundle (the host tests and fuzzers are built the same way), so the bundles cannot resolve every symbol
+# themselves.
+if(SORVANE_SANITIZER OR SORVANE_BUILD_FUZZERS)
+    foreach(format VST3 LV2)
+        get_target_property(options SorvaneReverb_${format} LINK_OPTIONS)
+        list(REMOVE_ITEM options "-Wl,--no-undefined")
+        set_target_properties(SorvaneReverb_${format} PROPERTIES LINK_OPTIONS "${options}")
+    endforeach()
+endif()
+
 # Every source under src/ except the freeverb3 engines, which are their own library.
 file(GLOB_RECURSE SORVANE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"
@@ -83,6 +94,12 @@ target_compile_definitions(sorvane_hosting PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_MODAL_LOOPS_PERMITTED=1)
+# JUCE's LV2 hosting compiles the LV2 SDK's C libraries (serd, sord) as C++. They call callbacks through
+# pointers whose first parameter is void*, sound on every ABI JUCE supports but rejected by clang's
+# UndefinedBehaviorSanitizer function check; the library holds nothing but JUCE's sources.
+if(SORVANE_SANITIZER MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(sorvane_hosting PRIVATE -fno-sanitize=function)
+endif()
 target_include_directories(sorvane_hosting INTERFACE
     $<TARGET_PROPERTY:sorvane_hosting,INCLUDE_DIRECTORIES>)
 target_compile_definitions(sorvane_hosting INTERFACE

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the build, the tests and the tools need. The LV2 SDK and the lilv
 # sources behind JUCE's LV2 hosting come with juce-modules-source; the Standalone format's ALSA headers
-# are among its dependencies.
+# are among its dependencies. patch applies patches/juce/ to JUCE's wrappers at configure time; clang,
+# its sanitizer and libFuzzer runtimes and llvm-symbolizer (in llvm, for readable reports) serve the
+# sanitizer and fuzzing pass of the tests. Dragonfly Hall Reverb is the peer sorvane-peer-bench
+# measures against; linux-perf profiles.
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config git
+    build-essential cmake pkg-config git patch
     juce-modules-source juce-tools
     libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libx11-dev
     clang-format
+    clang libclang-rt-14-dev llvm
+    dragonfly-reverb-lv2 linux-perf
 )
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi

@@ -23,6 +23,20 @@ HostedPlugin::HostedPlugin (double sampleRate, int blockSize)
         throw std::runtime_error ("could not instantiate: " + error.toStdString());
 }
 
+Steinberg::Vst::IComponent& HostedPlugin::component()
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* found = nullptr;
+    } visitor;
+
+    plugin->getExtensions (visitor);
+    if (visitor.found == nullptr)
+        throw std::runtime_error ("the hosted plug-in has no VST3 component");
+    return *visitor.found;
+}
+
 juce::AudioProcessorParameter* HostedPlugin::parameterNamed (const juce::String& name) const
 {
     for (auto* p : plugin->getParameters())

@@ -17,6 +17,9 @@ public:
     const juce::PluginDescription& description() const { return desc; }
     juce::AudioPluginInstance& instance() { return *plugin; }
 
+    // The plug-in's own VST3 component, for calls a host makes on it directly (setState, getState).
+    Steinberg::Vst::IComponent& component();
+
     // The host-side parameter with this display name, or nullptr.
     juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const;
 
