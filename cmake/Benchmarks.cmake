@@ -4,3 +4,5 @@ add_executable(sorvane_bench ${SORVANE_BENCH_SOURCES})
 sorvane_link_plugin_code(sorvane_bench)
 target_link_libraries(sorvane_bench PRIVATE benchmark::benchmark)
 sorvane_add_warnings(${SORVANE_BENCH_SOURCES})
+
+include(cmake/PeerBenchmark.cmake)
