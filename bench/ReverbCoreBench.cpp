@@ -3,16 +3,26 @@
 #include "dsp/ReverbWrapper.h"
 #include "dsp/SignalGuard.h"
 
-static void reverbCoreDefaults (benchmark::State& state)
+namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
 
+// A core prepared at 48 kHz with its default settings published.
+std::unique_ptr<ReverbWrapper> preparedCore (ReverbParams& lastPushed)
+{
     auto core = std::make_unique<ReverbWrapper>();
-    ReverbParams lastPushed;
     core->prepare (sampleRate);
     core->requestReapply();
     core->publish (lastPushed);
+    return core;
+}
+} // namespace
+
+static void reverbCoreDefaults (benchmark::State& state)
+{
+    ReverbParams lastPushed;
+    auto core = preparedCore (lastPushed);
 
     juce::Random random (1);
     juce::AudioBuffer<float> input (2, blockSize), output (2, blockSize);
@@ -32,14 +42,8 @@ BENCHMARK (reverbCoreDefaults);
 // audio per CPU second if it ran alone once per 512-sample block.
 static void reverbStateCheck (benchmark::State& state)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
-
-    auto reverb = std::make_unique<ReverbWrapper>();
     ReverbParams lastPushed;
-    reverb->prepare (sampleRate);
-    reverb->requestReapply();
-    reverb->publish (lastPushed);
+    auto reverb = preparedCore (lastPushed);
     reverb->applyIfPublished();
 
     for (auto _ : state)

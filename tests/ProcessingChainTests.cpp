@@ -1,6 +1,7 @@
 // The processor's chain end to end: gain and mix laws, channel handling, block sizes, real-time
 // safety under automation, and what happens when preparation runs out of memory.
 #include "AllocationCounter.h"
+#include "BlockRendering.h"
 #include "ParameterHelpers.h"
 #include "TestSignals.h"
 
@@ -32,14 +33,7 @@ struct PreparedProcessor
     // Runs `input` through in blocks of `blockSize` and returns the output.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int blockSize = 512)
     {
-        juce::AudioBuffer<float> output (input);
-        for (int start = 0; start < output.getNumSamples(); start += blockSize)
-        {
-            const int n = juce::jmin (blockSize, output.getNumSamples() - start);
-            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, n);
-            process (block);
-        }
-        return output;
+        return renderInBlocks (processor, input, blockSize);
     }
 };
 

@@ -1,5 +1,6 @@
 // What broken input does to the plug-in: bad samples, unstable sample rates and corrupted saved state
 // must never crash it, never make its output non-finite and never leave a stage dead.
+#include "BlockRendering.h"
 #include "ParameterHelpers.h"
 #include "TestSignals.h"
 #include "dsp/AirEQ.h"
@@ -22,7 +23,6 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 struct Processor
 {
     SorvaneAudioProcessor processor;
-    juce::MidiBuffer midi;
 
     explicit Processor (double sampleRate = 48000.0, int blockSize = 512)
     {
@@ -41,14 +41,7 @@ struct Processor
 
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int blockSize = 512)
     {
-        juce::AudioBuffer<float> output (input);
-        for (int start = 0; start < output.getNumSamples(); start += blockSize)
-        {
-            const int n = juce::jmin (blockSize, output.getNumSamples() - start);
-            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, n);
-            processor.processBlock (block, midi);
-        }
-        return output;
+        return renderInBlocks (processor, input, blockSize);
     }
 };
 

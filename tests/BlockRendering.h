@@ -1,0 +1,19 @@
+// Runs a signal through a processor in blocks, as a host does.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Processes a copy of `input` in place, `blockSize` samples at a time (the last block may be shorter).
+inline juce::AudioBuffer<float> renderInBlocks (juce::AudioProcessor& processor,
+                                                const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
+        processor.processBlock (block, midi);
+    }
+    return output;
+}
