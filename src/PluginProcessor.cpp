@@ -267,12 +267,12 @@ void SorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Malformed blocks (too short, wrong magic, empty or unparsable text, nesting no saved document
+    // Malformed blocks (too short, wrong magic, empty or unparsable text, text no saved document
     // has, a parameter value that is not a finite number) leave everything unchanged.
     constexpr int textOffset = 8;
     if (data == nullptr || sizeInBytes <= textOffset ||
-        !SavedStateChecks::nestingIsShallow (static_cast<const char*> (data) + textOffset,
-                                             (size_t) (sizeInBytes - textOffset)))
+        !SavedStateChecks::isSafeToParse (static_cast<const char*> (data) + textOffset,
+                                          (size_t) (sizeInBytes - textOffset)))
         return;
 
     auto xml = getXmlFromBinary (data, sizeInBytes);

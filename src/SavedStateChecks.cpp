@@ -47,12 +47,17 @@ size_t skipTag (const char* text, size_t numBytes, size_t from, bool& selfClosin
 }
 } // namespace
 
-bool nestingIsShallow (const char* text, size_t numBytes)
+bool isSafeToParse (const char* text, size_t numBytes)
 {
     if (const void* end = std::memchr (text, 0, numBytes))
         numBytes = (size_t) (static_cast<const char*> (end) - text);
 
+    for (size_t i = 0; i < numBytes; ++i)
+        if ((unsigned char) text[i] >= 0x80)
+            return false;
+
     int depth = 0;
+    bool insideElement = false;
     size_t i = 0;
     while (i < numBytes)
     {
@@ -67,7 +72,11 @@ bool nestingIsShallow (const char* text, size_t numBytes)
         else if (startsWith (text, numBytes, i, "<![CDATA["))
             i = skipPast (text, numBytes, i + 9, "]]>");
         else if (startsWith (text, numBytes, i, "<?"))
+        {
+            if (insideElement)
+                return false;
             i = skipPast (text, numBytes, i + 2, "?>");
+        }
         else if (startsWith (text, numBytes, i, "<!") || startsWith (text, numBytes, i, "</"))
         {
             depth -= text[i + 1] == '/' ? 1 : 0;
@@ -76,6 +85,7 @@ bool nestingIsShallow (const char* text, size_t numBytes)
         else
         {
             bool selfClosing = false;
+            insideElement = true;
             i = skipTag (text, numBytes, i + 1, selfClosing);
             if (!selfClosing && ++depth >= maxNestingDepth)
                 return false;
@@ -92,8 +102,16 @@ bool valuesAreFinite (const juce::ValueTree& document, juce::AudioProcessorValue
             !child.hasProperty ("value"))
             continue;
 
+        const auto text = child.getProperty ("value").toString();
+        const auto exponent = text.indexOfAnyOf ("eE");
+        if (exponent >= 0 && text.substring (exponent + 1)
+                                     .trimCharactersAtStart ("+-")
+                                     .initialSectionContainingOnly ("0123456789")
+                                     .length() > 3)
+            return false;
+
         // The tree reads the value as a float, so a number beyond the float range counts as infinite.
-        const double value = child.getProperty ("value");
+        const double value = text.getDoubleValue();
         if (!(std::abs (value) <= (double) std::numeric_limits<float>::max()))
             return false;
     }

@@ -296,7 +296,8 @@ std::vector<float> values (SorvaneAudioProcessor& processor)
 
 TEST (CorruptedState, NonFiniteValuesMakeTheWholeStateMalformed)
 {
-    for (const auto* text : { "nan", "NaN", "inf", "-inf", "Infinity", "1e39", "-1e300" })
+    for (const auto* text :
+         { "nan", "NaN", "inf", "-inf", "Infinity", "1e39", "-1e300", "1e3900000000", "1e-0004" })
     {
         SCOPED_TRACE (text);
         Processor p;
@@ -336,6 +337,14 @@ TEST (CorruptedState, DeeplyNestedDocumentsAreIgnoredWithoutRecursingIntoThem)
         { "deep", nested (200000, "<a>", "</a>"), false },
         { "deep, unterminated", nested (200000, "<a>", ""), false },
         { "deep behind quoted '/>'", nested (200000, "<a x=\"/>\">", "</a>"), false },
+        // JUCE's parser loops forever on a processing instruction inside an element, and reads past the
+        // end of text holding invalid UTF-8.
+        { "processing instruction inside", "<PARAMETERS><PARAM id=\"mix\" value=\"40\"/><?p?>x</PARAMETERS>",
+          false },
+        { "non-ASCII in a closing tag",
+          juce::String ("<PARAMETERS><PARAM id=\"mix\" value=\"40\"/></PARAMETERS") +
+              juce::String::charToString (0xff) + ">",
+          false },
         { "deep inside a comment",
           "<?xml version=\"1.0\"?> <PARAMETERS><PARAM id=\"mix\" value=\"40\"/><!--" +
               juce::String::repeatedString ("<a>", 200000) + "--></PARAMETERS>",
