@@ -52,9 +52,19 @@ bool isSafeToParse (const char* text, size_t numBytes)
     if (const void* end = std::memchr (text, 0, numBytes))
         numBytes = (size_t) (static_cast<const char*> (end) - text);
 
+    // Byte by byte, whatever quotes or tags the parser may see: no "<?" once an element has started.
+    bool elementStarted = false;
     for (size_t i = 0; i < numBytes; ++i)
+    {
         if ((unsigned char) text[i] >= 0x80)
             return false;
+        if (text[i] == '<' && i + 1 < numBytes)
+        {
+            if (text[i + 1] == '?' && elementStarted)
+                return false;
+            elementStarted = elementStarted || (text[i + 1] != '?' && text[i + 1] != '!');
+        }
+    }
 
     int depth = 0;
     bool insideElement = false;

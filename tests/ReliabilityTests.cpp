@@ -341,6 +341,8 @@ TEST (CorruptedState, DeeplyNestedDocumentsAreIgnoredWithoutRecursingIntoThem)
         // end of text holding invalid UTF-8.
         { "processing instruction inside", "<PARAMETERS><PARAM id=\"mix\" value=\"40\"/><?p?>x</PARAMETERS>",
           false },
+        { "processing instruction behind unbalanced quotes",
+          "<PARAMETERS><PARAM id=\"mix\" value=\"40\"/><P id=\"a\"b\" v=\"<?p?>x\"/></PARAMETERS>", false },
         { "non-ASCII in a closing tag",
           juce::String ("<PARAMETERS><PARAM id=\"mix\" value=\"40\"/></PARAMETERS") +
               juce::String::charToString (0xff) + ">",
