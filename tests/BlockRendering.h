@@ -1,7 +1,9 @@
-// Runs a signal through a processor in blocks, as a host does.
+// Runs a signal through a processor in blocks, as a host does, and checks what comes out.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
 
 // Processes a copy of `input` in place, `blockSize` samples at a time (the last block may be shorter).
 inline juce::AudioBuffer<float> renderInBlocks (juce::AudioProcessor& processor,
@@ -16,4 +18,13 @@ inline juce::AudioBuffer<float> renderInBlocks (juce::AudioProcessor& processor,
         processor.processBlock (block, midi);
     }
     return output;
+}
+
+inline bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
 }

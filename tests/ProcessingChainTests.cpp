@@ -37,14 +37,6 @@ struct PreparedProcessor
     }
 };
 
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (ProcessingChain, MixZeroGivesTheGainedInputWhileTheReverbRunsOn)

@@ -45,15 +45,6 @@ struct Processor
     }
 };
 
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
-
 float peak (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     return buffer.getMagnitude (start, numSamples);
