@@ -110,10 +110,8 @@ void printLoad (const char* when)
     std::printf ("load average (1 min) %s: %s\n", when, load.toRawUTF8());
 }
 
-// Returns the median realtime factor of ours on noise at defaults and 48 kHz, for the idle figure.
-double compare (const peer::Source& ours, const peer::Source& dragonfly, const Options& options)
+void compare (const peer::Source& ours, const peer::Source& dragonfly, const Options& options)
 {
-    double oursNoiseAt48k = 0.0;
     const auto noise48k = peer::whiteNoise (48000.0), noise96k = peer::whiteNoise (96000.0);
 
     for (const auto& c : cases)
@@ -135,30 +133,34 @@ double compare (const peer::Source& ours, const peer::Source& dragonfly, const O
 
         const double m = median (oursFactors), d = median (dragonflyFactors);
         std::printf ("  median    ours %8.1f   Dragonfly %8.1f   ours / Dragonfly %.2f\n", m, d, m / d);
-        if (&c == &cases[0])
-            oursNoiseAt48k = m;
     }
-    return oursNoiseAt48k;
 }
 
-void idle (const peer::Source& ours, const Options& options, double oursOnNoise)
+// Ours on silence once its tail has died away, taking turns with ours on noise: the share is only
+// meaningful when both are measured under the same load.
+void idle (const peer::Source& ours, const Options& options)
 {
-    std::printf ("\nidle: ours at defaults, 48 kHz, on silence, after noise and %g s of silence (untimed)\n",
+    std::printf ("\nidle: ours at defaults, 48 kHz, on silence after %g s of it (untimed), taking turns with "
+                 "ours on noise\n",
                  idleAfterSeconds);
-    peer::Plugin plugin (ours, 48000.0, oursDefaults);
+    peer::Plugin onNoise (ours, 48000.0, oursDefaults), onSilence (ours, 48000.0, oursDefaults);
+    const auto noise = peer::whiteNoise (48000.0);
     juce::AudioBuffer<float> silence (2, peer::blockSize);
     silence.clear();
-    plugin.play (silence, idleAfterSeconds);
+    onSilence.play (silence, idleAfterSeconds);
 
-    std::vector<double> factors;
+    std::vector<double> noiseFactors, silenceFactors;
     for (int run = 1; run <= options.runs; ++run)
     {
-        factors.push_back (plugin.play (silence, options.seconds).realtimeFactor());
-        std::printf ("  run %-4d  ours %8.1f\n", run, factors.back());
+        noiseFactors.push_back (onNoise.play (noise, options.seconds).realtimeFactor());
+        silenceFactors.push_back (onSilence.play (silence, options.seconds).realtimeFactor());
+        std::printf ("  run %-4d  ours on noise %8.1f   on silence %8.1f\n", run, noiseFactors.back(),
+                     silenceFactors.back());
+        std::fflush (stdout);
     }
-    const double m = median (factors);
-    std::printf ("  median    ours %8.1f   %.1f %% of the cost of processing noise\n", m,
-                 100.0 * oursOnNoise / m);
+    const double n = median (noiseFactors), s = median (silenceFactors);
+    std::printf ("  median    ours on noise %8.1f   on silence %8.1f   silence costs %.1f %% of noise\n", n,
+                 s, 100.0 * n / s);
 }
 
 int run (const Options& options)
@@ -198,8 +200,8 @@ int run (const Options& options)
                  dragonfly->description.fileOrIdentifier.toRawUTF8(), describe (dragonflyHall).toRawUTF8());
     printLoad ("at the start");
 
-    const double oursOnNoise = compare (ours, *dragonfly, options);
-    idle (ours, options, oursOnNoise);
+    compare (ours, *dragonfly, options);
+    idle (ours, options);
 
     printLoad ("at the end");
     return 0;
