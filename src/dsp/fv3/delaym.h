@@ -38,6 +38,22 @@ public:
     long getexcursion() const { return excursion; }
     float getlast() const { return last; }
     void mute();
+
+    // Where reading and writing stand, for a bank that works several lines side by side. The bank takes
+    // the cursor at the start of a block and puts the moved one back at its end.
+    struct Cursor
+    {
+        float* data;
+        long length, excursion, readIndex, writeIndex;
+        float last;
+    };
+    Cursor cursor() { return { storage.data(), length, excursion, readIndex, writeIndex, last }; }
+    void moveTo (const Cursor& moved)
+    {
+        readIndex = moved.readIndex;
+        writeIndex = moved.writeIndex;
+        last = moved.last;
+    }
     bool stateWithin (float limit) const { return within (last, limit) && storedWithin (length, limit); }
 
 protected:

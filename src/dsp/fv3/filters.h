@@ -50,6 +50,20 @@ public:
         return within (x1, limit) && within (x2, limit) && within (y1, limit) && within (y2, limit);
     }
 
+    // The last two inputs and outputs, for a bank that runs several biquads side by side.
+    struct Memory
+    {
+        float x1, x2, y1, y2;
+    };
+    Memory memory() const { return { x1, x2, y1, y2 }; }
+    void setMemory (const Memory& m)
+    {
+        x1 = m.x1;
+        x2 = m.x2;
+        y1 = m.y1;
+        y2 = m.y2;
+    }
+
     float process (float x)
     {
         float acc = x * b0;

@@ -1,5 +1,7 @@
 #include "fv3/zrev2_f.h"
 
+#include "fv3/loopbank.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,14 +10,15 @@ namespace fv3
 namespace
 {
 // Input allpass lengths in samples at 34125 Hz, scaled by TF / 34125.
-constexpr std::array<float, 10> kInputAllpassL{ 617, 535, 434, 347, 218, 162, 144, 122, 109, 74 };
-constexpr std::array<float, 10> kInputAllpassR{ 603, 547, 416, 364, 236, 162, 140, 131, 111, 79 };
+constexpr std::array<float, 10> kInputAllpassL { 617, 535, 434, 347, 218, 162, 144, 122, 109, 74 };
+constexpr std::array<float, 10> kInputAllpassR { 603, 547, 416, 364, 236, 162, 140, 131, 111, 79 };
 constexpr float kInputAllpassRate = 34125.0f;
 // freeverb3 writes the excursion as 32 / 3 in integer arithmetic.
 constexpr float kInputExcursion = static_cast<float> (32 / 3);
-// 8-point Hadamard as twelve butterflies, in freeverb3's order (the order changes the float rounding).
-constexpr size_t kHadamardButterflies[12][2] = { { 0, 1 }, { 2, 3 }, { 4, 5 }, { 6, 7 }, { 0, 2 }, { 1, 3 },
-                                                 { 4, 6 }, { 5, 7 }, { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 } };
+// The loop taps of a sample are u1, -u1, u2, -u2; the diffusers and the loop delays of the eight channels
+// take them in these orders.
+constexpr std::array<size_t, 8> kDiffuserModulation { 0, 1, 0, 1, 3, 2, 3, 2 };
+constexpr std::array<size_t, 8> kDelayModulation { 2, 0, 3, 1, 1, 2, 1, 2 };
 // freeverb3's constructor wander. It is longer than the plug-in's range (up to 5 ms), so the spin combs
 // are reserved for it; longer settings are capped.
 constexpr float kDefaultWanderMs = 22.0f;
@@ -181,74 +184,101 @@ void zrev2_f::mute()
 
 void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
 {
-    const float lfoFactor = getlfofactor();
-    const float dry = getdryr();
-    // The input allpasses share one excursion and the loop lines another (a line whose excursion was
-    // limited by its size makes its own taps), so each modulation value's taps are made once per sample.
-    const long inputExcursion = inputAllpassL[0].getexcursion();
-    const long loopExcursion = loopDelay[0].getexcursion();
-    for (long s = 0; s < n; ++s)
+#if defined(__SSE2__)
+    if (lanes == lanepath::sse2)
+        return processWith<sse2_lanes> (inL, inR, outL, outR, n);
+#endif
+    processWith<portable_lanes> (inL, inR, outL, outR, n);
+}
+
+// The block runs in chunks, each stage over the whole chunk before the next: the modulation, the input
+// diffusion, the loop network and the output. The stages meet only through their outputs, so every value
+// is computed exactly as sample by sample, while the processor can overlap the work of many samples.
+template <typename Lanes>
+void zrev2_f::processWith (const float* inL, const float* inR, float* outL, float* outR, long n)
+{
+    loopbank<Lanes> loop (highShelf, lowShelf, loopDiffuser, loopDelay, kDiffuserModulation,
+                          kDelayModulation);
+    for (long start = 0; start < n; start += kChunk)
     {
-        const float xL = inL[s];
-        const float xR = inR[s];
+        const long m = std::min (kChunk, n - start);
+        float u1[kChunk], u2[kChunk], l[kChunk], r[kChunk], wetL[kChunk], wetR[kChunk];
+        modulate (u1, u2, m);
+        diffuseInput (inL + start, inR + start, u1, u2, l, r, m);
+        runLoop (loop, l, r, u1, u2, wetL, wetR, m);
+        mixOutput (wetL, wetR, inL + start, inR + start, outL + start, outR + start, m);
+    }
+}
 
-        const float u1 = lfo1Smoother.process (lfo1.process() * lfoFactor);
-        const float u2 = lfo2Smoother.process (lfo2.process() * lfoFactor);
-        const float v1 = -u1;
-        const float v2 = -u2;
+void zrev2_f::modulate (float* u1, float* u2, long m)
+{
+    const float lfoFactor = getlfofactor();
+    for (long s = 0; s < m; ++s)
+    {
+        u1[s] = lfo1Smoother.process (lfo1.process() * lfoFactor);
+        u2[s] = lfo2Smoother.process (lfo2.process() * lfoFactor);
+    }
+}
 
-        const ModTap inU1 = ModTap::at (u1, inputExcursion), inV1 = ModTap::at (v1, inputExcursion);
-        const ModTap inU2 = ModTap::at (u2, inputExcursion), inV2 = ModTap::at (v2, inputExcursion);
-
-        float l = dcCutL.process (xL);
-        float r = dcCutR.process (xR);
+void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
+                            float* r, long m)
+{
+    // The input allpasses share one excursion, so each modulation value's taps are made once per sample.
+    const long excursion = inputAllpassL[0].getexcursion();
+    for (long s = 0; s < m; ++s)
+    {
+        const ModTap inU1 = ModTap::at (u1[s], excursion), inV1 = ModTap::at (-u1[s], excursion);
+        const ModTap inU2 = ModTap::at (u2[s], excursion), inV2 = ModTap::at (-u2[s], excursion);
+        float left = dcCutL.process (inL[s]);
+        float right = dcCutR.process (inR[s]);
         // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
         for (size_t i = 0; i < kInputAllpasses; i += 2)
         {
-            l = inputAllpassL[i].process (l, inV1);
-            r = inputAllpassR[i].process (r, inU2);
-            l = inputAllpassL[i + 1].process (l, inU1);
-            r = inputAllpassR[i + 1].process (r, inV2);
+            left = inputAllpassL[i].process (left, inV1);
+            right = inputAllpassR[i].process (right, inU2);
+            left = inputAllpassL[i + 1].process (left, inU1);
+            right = inputAllpassR[i + 1].process (right, inV2);
         }
+        l[s] = left;
+        r[s] = right;
+    }
+}
 
-        const ModTap loopU1 = ModTap::at (u1, loopExcursion), loopV1 = ModTap::at (v1, loopExcursion);
-        const ModTap loopU2 = ModTap::at (u2, loopExcursion), loopV2 = ModTap::at (v2, loopExcursion);
-
-        const float loopIn[kChannels] = {
-            loopDelay[0].getlast() + l, loopDelay[1].getlast() + l, loopDelay[2].getlast() - l,
-            loopDelay[3].getlast() - l, loopDelay[4].getlast() + r, loopDelay[5].getlast() + r,
-            loopDelay[6].getlast() - r, loopDelay[7].getlast() - r,
-        };
-        const ModTap* const diffuserMod[kChannels] = { &loopU1, &loopV1, &loopU1, &loopV1,
-                                                       &loopV2, &loopU2, &loopV2, &loopU2 };
+template <typename Lanes>
+void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, const float* u1,
+                       const float* u2, float* wetL, float* wetR, long m)
+{
+    // The loop lines share one excursion (a line whose excursion was limited by its size makes its own taps).
+    const long excursion = loopDelay[0].getexcursion();
+    for (long s = 0; s < m; ++s)
+    {
+        const typename loopbank<Lanes>::Taps taps = { ModTap::at (u1[s], excursion),
+                                                      ModTap::at (-u1[s], excursion),
+                                                      ModTap::at (u2[s], excursion),
+                                                      ModTap::at (-u2[s], excursion) };
         float x[kChannels];
-        for (size_t k = 0; k < kChannels; ++k)
-            x[k] = loopDiffuser[k].process (lowShelf[k].process (highShelf[k].process (loopIn[k])),
-                                            *diffuserMod[k]);
-
-        for (const auto& [a, b] : kHadamardButterflies)
-        {
-            const float sum = x[a] + x[b];
-            const float difference = x[a] - x[b];
-            x[a] = sum;
-            x[b] = difference;
-        }
-
-        const ModTap* const delayMod[kChannels] = { &loopU2, &loopU1, &loopV2, &loopV1,
-                                                    &loopV1, &loopU2, &loopV1, &loopU2 };
-        for (size_t k = 0; k < kChannels; ++k)
-            loopDelay[k].process (x[k], *delayMod[k]);
-
+        loop.step (l[s], r[s], taps, x);
         // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
-        float oL = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
-        float oR = static_cast<float> (0.2 * static_cast<double> (((x[4] + x[5]) - x[6]) - x[7]));
+        wetL[s] = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
+        wetR[s] = static_cast<float> (0.2 * static_cast<double> (((x[4] + x[5]) - x[6]) - x[7]));
+    }
+}
 
+void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* inL, const float* inR,
+                         float* outL, float* outR, long m)
+{
+    const float dry = getdryr();
+    for (long s = 0; s < m; ++s)
+    {
+        // Read before writing: the output may be the input.
+        const float xL = inL[s];
+        const float xR = inR[s];
         const float spin = spinSmoother.process (spinLfo.process() * spinFactor);
-        oL = spinCombL.process (oL, spin);
-        oR = spinCombR.process (oR, -spin);
+        const float oL = spinCombL.process (wetL[s], spin);
+        const float oR = spinCombR.process (wetR[s], -spin);
 
-        float fL = wetDelayL.process (outLpfL.process (outHpfL.process (oL)));
-        float fR = wetDelayR.process (outLpfR.process (outHpfR.process (oR)));
+        const float fL = wetDelayL.process (outLpfL.process (outHpfL.process (oL)));
+        const float fR = wetDelayR.process (outLpfR.process (outHpfR.process (oR)));
 
         outL[s] = flush ((fL * wet1 + fR * wet2) + dryDelayL.process (xL) * dry);
         outR[s] = flush ((fR * wet1 + fL * wet2) + dryDelayR.process (xR) * dry);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "fv3/delay.h"
+#include "fv3/lanes.h"
+#include "fv3/loopbank.h"
 #include "fv3/zrev_f.h"
 
 namespace fv3
@@ -19,6 +21,13 @@ public:
     bool stateWithin (float limit) const override;
     // Safe in place, and for any block length: nothing is buffered between input and output.
     void processreplace (float* inL, float* inR, float* outL, float* outR, long n) override;
+    // How the eight loop channels run; every available path gives the same bits. The fastest by default.
+    void setlanepath (lanepath path)
+    {
+        if (lanePathAvailable (path))
+            lanes = path;
+    }
+    lanepath getlanepath() const { return lanes; }
 
     // Decay time in seconds; redesigns the loop gains and the sixteen decay shelves.
     void setrt60 (float seconds) override;
@@ -51,6 +60,18 @@ protected:
 private:
     static constexpr size_t kInputAllpasses = 10;
 
+    static constexpr long kChunk = 64;
+
+    template <typename Lanes>
+    void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
+    void modulate (float* u1, float* u2, long m);
+    void diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
+                       float* r, long m);
+    template <typename Lanes>
+    void runLoop (loopbank<Lanes>& loop, const float* l, const float* r, const float* u1, const float* u2,
+                  float* wetL, float* wetR, long m);
+    void mixOutput (const float* wetL, const float* wetR, const float* inL, const float* inR, float* outL,
+                    float* outR, long m);
     void designShelves();
     long spinCombSize (float ms) const;
 
@@ -66,6 +87,7 @@ private:
     float spinFreq = 0.0f;
     float wander = 0.0f;
     float spinFactor = 0.0f;
+    lanepath lanes = fastestLanePath();
 };
 
 } // namespace fv3

@@ -1,0 +1,136 @@
+// Eight floats worked on as one value, for the tail's eight loop channels. Each lane does exactly the
+// float operation the scalar code does (no fused multiply-add, no reordering), so every way of running
+// the lanes gives the same bits. `portable_lanes` is plain C++; `sse2_lanes` uses two SSE2 registers,
+// which every x86-64 processor has.
+#pragma once
+
+#include "fv3/utils.h"
+
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace fv3
+{
+
+constexpr std::size_t kLaneCount = 8;
+
+// The ways the lanes can run on this build; a test forces each one and compares.
+enum class lanepath
+{
+    portable,
+    sse2,
+};
+
+struct portable_lanes
+{
+    float v[kLaneCount];
+
+    static portable_lanes load (const float* p)
+    {
+        portable_lanes r;
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+            r.v[k] = p[k];
+        return r;
+    }
+    void store (float* p) const
+    {
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+            p[k] = v[k];
+    }
+    static portable_lanes of (float a, float b, float c, float d, float e, float f, float g, float h)
+    {
+        return { { a, b, c, d, e, f, g, h } };
+    }
+
+    template <typename Op>
+    friend portable_lanes each (const portable_lanes& x, const portable_lanes& y, Op op)
+    {
+        portable_lanes r;
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+            r.v[k] = op (x.v[k], y.v[k]);
+        return r;
+    }
+    friend portable_lanes operator+ (const portable_lanes& x, const portable_lanes& y)
+    {
+        return each (x, y, [] (float a, float b) { return a + b; });
+    }
+    friend portable_lanes operator- (const portable_lanes& x, const portable_lanes& y)
+    {
+        return each (x, y, [] (float a, float b) { return a - b; });
+    }
+    friend portable_lanes operator* (const portable_lanes& x, const portable_lanes& y)
+    {
+        return each (x, y, [] (float a, float b) { return a * b; });
+    }
+    friend portable_lanes flush (const portable_lanes& x)
+    {
+        return each (x, x, [] (float a, float) { return fv3::flush (a); });
+    }
+};
+
+#if defined(__SSE2__)
+struct sse2_lanes
+{
+    __m128 lo, hi; // lanes 0-3 and 4-7
+
+    static sse2_lanes load (const float* p) { return { _mm_load_ps (p), _mm_load_ps (p + 4) }; }
+    void store (float* p) const
+    {
+        _mm_store_ps (p, lo);
+        _mm_store_ps (p + 4, hi);
+    }
+    static sse2_lanes of (float a, float b, float c, float d, float e, float f, float g, float h)
+    {
+        return { _mm_set_ps (d, c, b, a), _mm_set_ps (h, g, f, e) };
+    }
+
+    friend sse2_lanes operator+ (const sse2_lanes& x, const sse2_lanes& y)
+    {
+        return { _mm_add_ps (x.lo, y.lo), _mm_add_ps (x.hi, y.hi) };
+    }
+    friend sse2_lanes operator- (const sse2_lanes& x, const sse2_lanes& y)
+    {
+        return { _mm_sub_ps (x.lo, y.lo), _mm_sub_ps (x.hi, y.hi) };
+    }
+    friend sse2_lanes operator* (const sse2_lanes& x, const sse2_lanes& y)
+    {
+        return { _mm_mul_ps (x.lo, y.lo), _mm_mul_ps (x.hi, y.hi) };
+    }
+    // fv3::flush per lane: normals and both zeros pass, everything else becomes +0. The magnitudes are
+    // non-negative as signed integers, so signed compares order them correctly.
+    static __m128 flush4 (__m128 x)
+    {
+        const __m128i bits = _mm_castps_si128 (x);
+        const __m128i magnitude = _mm_and_si128 (bits, _mm_set1_epi32 (0x7fffffff));
+        const __m128i normal = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x007fffff)),
+                                              _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x7f800000)));
+        const __m128i zero = _mm_cmpeq_epi32 (magnitude, _mm_setzero_si128());
+        return _mm_castsi128_ps (_mm_and_si128 (bits, _mm_or_si128 (normal, zero)));
+    }
+    friend sse2_lanes flush (const sse2_lanes& x) { return { flush4 (x.lo), flush4 (x.hi) }; }
+};
+#endif
+
+// The fastest way this build and processor offer.
+inline lanepath fastestLanePath()
+{
+#if defined(__SSE2__)
+    return lanepath::sse2;
+#else
+    return lanepath::portable;
+#endif
+}
+
+inline bool lanePathAvailable ([[maybe_unused]] lanepath path)
+{
+#if defined(__SSE2__)
+    return true;
+#else
+    return path == lanepath::portable;
+#endif
+}
+
+} // namespace fv3
