@@ -118,6 +118,7 @@ void SorvaneAudioProcessor::prepareEngine (double sampleRate, int samplesPerBloc
     air.prepare (sampleRate, numChannels);
     warmth.prepare (sampleRate, samplesPerBlock, numChannels);
     reverb.prepare (sampleRate);
+    wetPathSleep.prepare (sampleRate);
 
     inHiCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
     inLoCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
@@ -170,11 +171,22 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // Wet path. Within the prepared block size these keep their storage.
     reverbOut.setSize (numChannels, numSamples, false, false, true);
     reverbOut.clear();
+
+    pushParamsIntoWrapper();
+    takeStageSettings();
+    const bool inputSilent =
+        SignalGuard::allWithin (buffer, numChannels, numSamples, WetPathSleep::silenceLevel);
+    if (wetPathSleep.isAsleep() && inputSilent && !anyStageGliding())
+    {
+        reverb.skipSilence (numSamples);
+        mixIntoOutput (buffer, numChannels, numSamples);
+        return;
+    }
+
     reverbIn.setSize (numChannels, numSamples, false, false, true);
     for (int channel = 0; channel < numChannels; ++channel)
         reverbIn.copyFrom (channel, 0, buffer, channel, 0, numSamples);
 
-    pushParamsIntoWrapper();
     inLoCutFilter.processBlock (reverbIn);
     resetIfInsane (inLoCutFilter, reverbIn);
     inHiCutFilter.processBlock (reverbIn);
@@ -183,6 +195,8 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     reverb.process (reverbIn, reverbOut, numSamples);
     // The engines flush broken values from their outputs, so their memories are checked as well.
     resetIfInsane (reverb, reverbOut, reverb.stateWithin (SignalGuard::runawayLevel));
+    const bool reverbQuiet = inputSilent && SignalGuard::allWithin (reverbOut, numChannels, numSamples,
+                                                                    WetPathSleep::silenceLevel);
 
     reverbOut.applyGain (wetTrimGain);
     eqLoCutFilter.processBlock (reverbOut);
@@ -190,13 +204,9 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     eqHiCutFilter.processBlock (reverbOut);
     resetIfInsane (eqHiCutFilter, reverbOut);
 
-    focus.setStrength (chainValues.focusStrength.load());
-    focus.setRecovery (chainValues.focusRecovery.load());
     focus.process (buffer, reverbOut);
     resetIfInsane (focus, reverbOut, focus.hasSaneState());
 
-    air.setAmount (chainValues.colorAir.load());
-    warmth.setAmount (chainValues.colorWarmth.load());
     air.process (reverbOut);
     resetIfInsane (air, reverbOut);
     if (warmth.enabled)
@@ -204,6 +214,12 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         warmth.process (reverbOut);
         resetIfInsane (warmth, reverbOut);
     }
+
+    const bool wetQuiet = reverbQuiet && SignalGuard::allWithin (reverbOut, numChannels, numSamples,
+                                                                 WetPathSleep::silenceLevel);
+    if (wetPathSleep.quietLongEnough (wetQuiet, numSamples) && !anyStageGliding() &&
+        focus.isAtRest (WetPathSleep::settledLevel) && reverb.signalWithin (WetPathSleep::silenceLevel))
+        fallAsleep();
 
     mixIntoOutput (buffer, numChannels, numSamples);
     // A finite but huge input can still overflow the gains of the dry path.
@@ -223,6 +239,43 @@ void SorvaneAudioProcessor::resetIfInsane (Stage& stage, juce::AudioBuffer<float
     // The stage works again from the next block; this block's wet signal is dropped.
     stage.reset();
     output.clear();
+}
+
+void SorvaneAudioProcessor::fallAsleep() noexcept
+{
+    if (!wetPathSleep.fallAsleep())
+        return;
+
+    // What the stages still hold lies below -240 dBFS and keeps decaying in a render that never sleeps.
+    // Cleared, a sleep of more than a few seconds ends exactly as that render would go on.
+    reverb.clearSignal();
+    inLoCutFilter.reset();
+    inHiCutFilter.reset();
+    eqLoCutFilter.reset();
+    eqHiCutFilter.reset();
+    air.reset();
+    warmth.reset();
+}
+
+void SorvaneAudioProcessor::takeStageSettings() noexcept
+{
+    inLoCutFilter.takeRequestedCutoff();
+    inHiCutFilter.takeRequestedCutoff();
+    eqLoCutFilter.takeRequestedCutoff();
+    eqHiCutFilter.takeRequestedCutoff();
+    focus.setStrength (chainValues.focusStrength.load());
+    focus.setRecovery (chainValues.focusRecovery.load());
+    air.setAmount (chainValues.colorAir.load());
+    warmth.setAmount (chainValues.colorWarmth.load());
+}
+
+bool SorvaneAudioProcessor::anyStageGliding() const noexcept
+{
+    return inLoCutFilter.isGliding() || inHiCutFilter.isGliding() || eqLoCutFilter.isGliding() ||
+           eqHiCutFilter.isGliding() ||
+           air.isGliding()
+           // A disabled warmth stage is not run, and its glide waits for it.
+           || (warmth.enabled && warmth.isGliding());
 }
 
 void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, int numChannels,

@@ -10,6 +10,7 @@
 #include "dsp/ReverbParamReader.h"
 #include "dsp/ReverbParams.h"
 #include "dsp/ReverbWrapper.h"
+#include "dsp/WetPathSleep.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -48,6 +49,11 @@ public:
     // For tests and tools: the settings block as last published.
     const ReverbParams& getLastPushedParams() const noexcept { return lastPushedParams; }
 
+    // For tests and benchmarks, before processing: whether silent blocks may be skipped once the reverb has
+    // died away (on by default), and whether they are being skipped now.
+    void allowWetPathSleep (bool shouldSleep) noexcept { wetPathSleep.allow (shouldSleep); }
+    bool isWetPathAsleep() const noexcept { return wetPathSleep.isAsleep(); }
+
     // False after a preparation ran out of memory: audio then passes through untouched until a
     // later preparation succeeds.
     bool isEngineReady() const noexcept { return engineReady.load (std::memory_order_relaxed); }
@@ -73,6 +79,7 @@ private:
     AirEQ<float> air;
     AnalogWarmth<float> warmth;
     ReverbWrapper reverb;
+    WetPathSleep wetPathSleep;
     juce::AudioBuffer<float> reverbOut;
     juce::AudioBuffer<float> reverbIn;
     CutEQ<float, false> inHiCutFilter;
@@ -86,6 +93,12 @@ private:
     template <typename Stage>
     void resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output, bool stateSane = true) noexcept;
     void mixIntoOutput (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    // Stops the wet path until sound arrives, unless sleeping is not allowed.
+    void fallAsleep() noexcept;
+    // Hands the stages their settings for this block: pending cut requests, focus, air and warmth.
+    void takeStageSettings() noexcept;
+    // A stage still moving towards a new setting must keep running, silent input or not.
+    bool anyStageGliding() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SorvaneAudioProcessor)
 };

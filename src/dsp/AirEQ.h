@@ -45,6 +45,8 @@ public:
         gainDb.setTarget (targetDb);
     }
 
+    bool isGliding() const noexcept { return gainDb.isGliding(); }
+
     // One glide step per block, whatever its length: the gain is constant within a block.
     void process (juce::AudioBuffer<SampleType>& buffer) noexcept
     {

@@ -51,6 +51,8 @@ public:
         enabled = amount > onAbovePercent;
     }
 
+    bool isGliding() const noexcept { return drive.isGliding(); }
+
     // In place; the caller runs it only while enabled. Channels beyond the prepared count are left.
     void process (juce::AudioBuffer<SampleType>& buffer) noexcept
     {

@@ -112,6 +112,17 @@ public:
         cutoff.setTarget (hz < minCutoffHz ? minCutoffHz : std::min (hz, maxCutoffHz));
     }
 
+    // Audio thread: a pending request becomes the target now (processBlock does this at its start).
+    void takeRequestedCutoff() noexcept
+    {
+        const float hz = requestedCutoffHz.exchange (noRequest, std::memory_order_acquire);
+
+        if (!std::isnan (hz))
+            setCutoffTarget (hz);
+    }
+
+    bool isGliding() const noexcept { return cutoff.isGliding(); }
+
     // Any thread. The audio thread applies the newest request with setCutoffTarget at the start of
     // its next block; requests that a later one overwrites before then are never applied.
     void requestCutoff (float hz) noexcept { requestedCutoffHz.store (hz, std::memory_order_release); }
@@ -156,16 +167,8 @@ private:
         *sharedCoefficients = makeCoefficients (limitedHz, sampleRate);
     }
 
-    void takeRequestedCutoff() noexcept
-    {
-        const float hz = requestedCutoffHz.exchange (noRequest, std::memory_order_acquire);
-
-        if (!std::isnan (hz))
-            setCutoffTarget (hz);
-    }
-
     static constexpr float noRequest = std::numeric_limits<float>::quiet_NaN();
 
     typename Coefficients::Ptr sharedCoefficients;
-    std::atomic<float> requestedCutoffHz{ noRequest };
+    std::atomic<float> requestedCutoffHz { noRequest };
 };

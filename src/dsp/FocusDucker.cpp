@@ -45,6 +45,16 @@ bool FocusDucker::hasSaneState() const noexcept
     return sane;
 }
 
+bool FocusDucker::isAtRest (float level) const noexcept
+{
+    // Below every threshold the target is unity; the smoothing settles a few steps short of it, where
+    // further silence leaves the gain as it is.
+    bool atRest = smoothedGainTowards (1.0f) == gain;
+    for (const auto& follower : envelopes)
+        atRest = atRest && std::abs (follower.envelope) <= level;
+    return atRest;
+}
+
 void FocusDucker::setStrength (float strengthPercent) noexcept
 {
     thresholdDb = strengthPercent * lowestThresholdDb / 100.0f;
@@ -107,7 +117,7 @@ void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
             level = follower.envelope > level ? follower.envelope : level;
         }
 
-        gain = gain * gainSmoothing + targetGainFor (level) * (1.0f - gainSmoothing);
+        gain = smoothedGainTowards (targetGainFor (level));
 
         for (int ch = 0; ch < numChannels; ++ch)
             wetChannels[ch][i] *= gain;

@@ -29,6 +29,8 @@ public:
     void reset() noexcept;
     // False once broken input drove an envelope or the gain out of the range real audio reaches.
     bool hasSaneState() const noexcept;
+    // No envelope above level and a gain that silence no longer moves: nothing left to duck or to recover.
+    bool isAtRest (float level) const noexcept;
 
     void setStrength (float strengthPercent) noexcept;
     void setRecovery (float recoveryMs) noexcept;
@@ -44,6 +46,11 @@ public:
     // the hard 4:1 line above it, offset by 3 dB; the two do not meet (1.5 dB against 3 dB at the
     // joint), a step the gain smoothing softens.
     static float reductionDb (float overshootDb, float ratio) noexcept;
+
+    float smoothedGainTowards (float target) const noexcept
+    {
+        return gain * gainSmoothing + target * (1.0f - gainSmoothing);
+    }
 
     std::vector<EnvelopeFollower> envelopes;
     float sampleRate = 44100.0f;

@@ -72,8 +72,30 @@ public:
         }
     }
 
+    // A block the caller skips because it knows the output is silence (silent input, a tail died away):
+    // new settings still take effect and the tail's modulation keeps its phase, so that the next
+    // processed block sounds as if this one had been processed too.
+    void skipSilence (int numSamples)
+    {
+        applyIfPublished();
+        tail.advanceModulation (numSamples);
+    }
+
+    // Clears what the engines hold of the signal; the tail's modulation runs on.
+    void clearSignal()
+    {
+        earlyRef.clearSignal();
+        tail.clearSignal();
+    }
+
     // True when both engines hold only finite values no larger than limit in magnitude.
     bool stateWithin (float limit) const { return earlyRef.stateWithin (limit) && tail.stateWithin (limit); }
+    // The same for the memories that carry the signal (not the tail's modulation): true for a small
+    // limit once the reverb has died away.
+    bool signalWithin (float limit) const
+    {
+        return earlyRef.signalWithin (limit) && tail.signalWithin (limit);
+    }
 
     // Clears both engines' memories (after broken input); the applied settings stay in force.
     void reset()

@@ -13,13 +13,19 @@ inline constexpr float runawayLevel = 1.0e8f;
 // Finite and no larger than runawayLevel; NaN fails the comparison.
 inline bool isSane (float v) noexcept { return std::abs (v) <= runawayLevel; }
 
-// Scans the whole range without an early exit, so that the loop vectorises.
-inline bool allSane (const float* samples, int numSamples) noexcept
+// No sample larger than level in magnitude, and none NaN. Scans the whole range without an early exit,
+// so that the loop vectorises.
+inline bool allWithin (const float* samples, int numSamples, float level) noexcept
 {
     int outside = 0;
     for (int i = 0; i < numSamples; ++i)
-        outside |= isSane (samples[i]) ? 0 : 1;
+        outside |= std::abs (samples[i]) <= level ? 0 : 1;
     return outside == 0;
+}
+
+inline bool allSane (const float* samples, int numSamples) noexcept
+{
+    return allWithin (samples, numSamples, runawayLevel);
 }
 
 // NaN and infinities become silence; every finite sample is left exactly as it is.
@@ -30,12 +36,18 @@ inline void zeroNonFinite (float* samples, int numSamples) noexcept
 }
 
 template <typename Buffer>
+bool allWithin (const Buffer& buffer, int numChannels, int numSamples, float level) noexcept
+{
+    bool within = true;
+    for (int channel = 0; channel < numChannels; ++channel)
+        within = allWithin (buffer.getReadPointer (channel), numSamples, level) && within;
+    return within;
+}
+
+template <typename Buffer>
 bool allSane (const Buffer& buffer, int numChannels, int numSamples) noexcept
 {
-    bool sane = true;
-    for (int channel = 0; channel < numChannels; ++channel)
-        sane = allSane (buffer.getReadPointer (channel), numSamples) && sane;
-    return sane;
+    return allWithin (buffer, numChannels, numSamples, runawayLevel);
 }
 
 template <typename Buffer>

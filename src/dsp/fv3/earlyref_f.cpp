@@ -13,42 +13,42 @@ struct Reflection
 };
 
 // freeverb3's default reflection pattern. Summed in this order; the delays are deliberately not sorted.
-constexpr std::array<Reflection, 18> kPatternL{ { { 0.0043f, 0.841f },
-                                                  { 0.0215f, 0.504f },
-                                                  { 0.0225f, 0.491f },
-                                                  { 0.0268f, 0.379f },
-                                                  { 0.0270f, 0.380f },
-                                                  { 0.0298f, 0.346f },
-                                                  { 0.0458f, 0.289f },
-                                                  { 0.0485f, 0.272f },
-                                                  { 0.0572f, 0.192f },
-                                                  { 0.0587f, 0.193f },
-                                                  { 0.0595f, 0.217f },
-                                                  { 0.0612f, 0.181f },
-                                                  { 0.0707f, 0.180f },
-                                                  { 0.0708f, 0.181f },
-                                                  { 0.0726f, 0.176f },
-                                                  { 0.0741f, 0.142f },
-                                                  { 0.0753f, 0.167f },
-                                                  { 0.0797f, 0.134f } } };
-constexpr std::array<Reflection, 18> kPatternR{ { { 0.0053f, 0.842f },
-                                                  { 0.0225f, 0.506f },
-                                                  { 0.0235f, 0.489f },
-                                                  { 0.0278f, 0.382f },
-                                                  { 0.0290f, 0.300f },
-                                                  { 0.0288f, 0.346f },
-                                                  { 0.0468f, 0.290f },
-                                                  { 0.0475f, 0.271f },
-                                                  { 0.0582f, 0.193f },
-                                                  { 0.0577f, 0.192f },
-                                                  { 0.0575f, 0.217f },
-                                                  { 0.0622f, 0.195f },
-                                                  { 0.0697f, 0.192f },
-                                                  { 0.0718f, 0.166f },
-                                                  { 0.0736f, 0.186f },
-                                                  { 0.0751f, 0.131f },
-                                                  { 0.0763f, 0.168f },
-                                                  { 0.0817f, 0.133f } } };
+constexpr std::array<Reflection, 18> kPatternL { { { 0.0043f, 0.841f },
+                                                   { 0.0215f, 0.504f },
+                                                   { 0.0225f, 0.491f },
+                                                   { 0.0268f, 0.379f },
+                                                   { 0.0270f, 0.380f },
+                                                   { 0.0298f, 0.346f },
+                                                   { 0.0458f, 0.289f },
+                                                   { 0.0485f, 0.272f },
+                                                   { 0.0572f, 0.192f },
+                                                   { 0.0587f, 0.193f },
+                                                   { 0.0595f, 0.217f },
+                                                   { 0.0612f, 0.181f },
+                                                   { 0.0707f, 0.180f },
+                                                   { 0.0708f, 0.181f },
+                                                   { 0.0726f, 0.176f },
+                                                   { 0.0741f, 0.142f },
+                                                   { 0.0753f, 0.167f },
+                                                   { 0.0797f, 0.134f } } };
+constexpr std::array<Reflection, 18> kPatternR { { { 0.0053f, 0.842f },
+                                                   { 0.0225f, 0.506f },
+                                                   { 0.0235f, 0.489f },
+                                                   { 0.0278f, 0.382f },
+                                                   { 0.0290f, 0.300f },
+                                                   { 0.0288f, 0.346f },
+                                                   { 0.0468f, 0.290f },
+                                                   { 0.0475f, 0.271f },
+                                                   { 0.0582f, 0.193f },
+                                                   { 0.0577f, 0.192f },
+                                                   { 0.0575f, 0.217f },
+                                                   { 0.0622f, 0.195f },
+                                                   { 0.0697f, 0.192f },
+                                                   { 0.0718f, 0.166f },
+                                                   { 0.0736f, 0.186f },
+                                                   { 0.0751f, 0.131f },
+                                                   { 0.0763f, 0.168f },
+                                                   { 0.0817f, 0.133f } } };
 
 constexpr float kConstructorLRDelayMs = 0.3f;
 // freeverb3 quirk: the sizing routine uses 0.2 ms, not the constructor's 0.3 ms.
@@ -183,9 +183,9 @@ void earlyref_f::clearState()
     outLpfR.mute();
 }
 
-bool earlyref_f::stateWithin (float limit) const
+bool earlyref_f::signalWithin (float limit) const
 {
-    return revbase_f::stateWithin (limit) && tapLineL.stateWithin (limit) && tapLineR.stateWithin (limit) &&
+    return revbase_f::signalWithin (limit) && tapLineL.stateWithin (limit) && tapLineR.stateWithin (limit) &&
            crossDelayL.stateWithin (limit) && crossDelayR.stateWithin (limit) &&
            crossAllpassL.stateWithin (limit) && crossAllpassR.stateWithin (limit) &&
            diffusionAllpassL.stateWithin (limit) && diffusionAllpassR.stateWithin (limit) &&

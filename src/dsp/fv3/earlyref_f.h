@@ -20,7 +20,7 @@ public:
     void mute() override;
     // Also clears the output filters, which mute() leaves alone.
     void clearState() override;
-    bool stateWithin (float limit) const override;
+    bool signalWithin (float limit) const override;
     // Safe in place: each sample's inputs are read before its outputs are written.
     void processreplace (float* inL, float* inR, float* outL, float* outR, long n) override;
 
@@ -38,8 +38,8 @@ private:
     void setoutputlpf (float fc);
     void setoutputhpf (float fc);
 
-    std::array<float, kTaps> tapGainL{}, tapGainR{};
-    std::array<long, kTaps> tapIndexL{}, tapIndexR{};
+    std::array<float, kTaps> tapGainL {}, tapGainR {};
+    std::array<long, kTaps> tapIndexL {}, tapIndexR {};
     delayline tapLineL, tapLineR;
     delay crossDelayL, crossDelayR; // into the left output from the right input, and vice versa
     biquad crossAllpassL, crossAllpassR, diffusionAllpassL, diffusionAllpassR;

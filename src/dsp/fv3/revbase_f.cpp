@@ -114,7 +114,7 @@ void revbase_f::update_wet()
     wet2 = wet * ((1.0f - width) / 2.0f);
 }
 
-bool revbase_f::stateWithin (float limit) const
+bool revbase_f::signalWithin (float limit) const
 {
     return dryDelayL.stateWithin (limit) && dryDelayR.stateWithin (limit) && wetDelayL.stateWithin (limit) &&
            wetDelayR.stateWithin (limit);

@@ -48,9 +48,17 @@ public:
     virtual void mute();
     // Clears every memory, including any that mute() keeps; the settings stay.
     virtual void clearState() { mute(); }
+    // Clears every memory that carries the signal and leaves the modulation oscillators running: the
+    // engine then goes on as if it had processed silence for a very long time. Engines without modulation
+    // clear everything.
+    virtual void clearSignal() { clearState(); }
     // True when every stored sample and filter memory is finite and no larger than limit in magnitude.
     // Broken input or a runaway filter shows here even where the output flushes it away.
-    virtual bool stateWithin (float limit) const;
+    bool stateWithin (float limit) const { return signalWithin (limit) && modulationWithin (limit); }
+    // The same for the memories that carry the signal, leaving out the modulation oscillators (which
+    // keep swinging in silence): true for a small limit once the reverb has died away.
+    virtual bool signalWithin (float limit) const;
+    virtual bool modulationWithin (float) const { return true; }
     virtual void processreplace (float* inL, float* inR, float* outL, float* outR, long n) = 0;
 
 protected:

@@ -152,20 +152,31 @@ void zrev2_f::setwander (float ms)
     spinCombR.setsize (spinCombSize (wander));
 }
 
-bool zrev2_f::stateWithin (float limit) const
+bool zrev2_f::modulationWithin (float limit) const
 {
-    bool ok = zrev_f::stateWithin (limit);
+    return zrev_f::modulationWithin (limit) && spinSmoother.stateWithin (limit);
+}
+
+bool zrev2_f::signalWithin (float limit) const
+{
+    bool ok = zrev_f::signalWithin (limit);
     for (size_t k = 0; k < kChannels; ++k)
         ok = ok && highShelf[k].stateWithin (limit) && lowShelf[k].stateWithin (limit);
     for (size_t i = 0; i < kInputAllpasses; ++i)
         ok = ok && inputAllpassL[i].stateWithin (limit) && inputAllpassR[i].stateWithin (limit);
-    return ok && spinSmoother.stateWithin (limit) && spinCombL.stateWithin (limit) &&
-           spinCombR.stateWithin (limit);
+    return ok && spinCombL.stateWithin (limit) && spinCombR.stateWithin (limit);
 }
 
 void zrev2_f::mute()
 {
-    zrev_f::mute();
+    zrev_f::mute(); // clears the signal too
+    spinLfo.mute();
+    spinSmoother.mute();
+}
+
+void zrev2_f::clearSignal()
+{
+    zrev_f::clearSignal();
     for (size_t k = 0; k < kChannels; ++k)
     {
         highShelf[k].mute();
@@ -176,8 +187,6 @@ void zrev2_f::mute()
         inputAllpassL[i].mute();
         inputAllpassR[i].mute();
     }
-    spinLfo.mute();
-    spinSmoother.mute();
     spinCombL.mute();
     spinCombR.mute();
 }
@@ -217,6 +226,18 @@ void zrev2_f::modulate (float* u1, float* u2, long m)
     {
         u1[s] = lfo1Smoother.process (lfo1.process() * lfoFactor);
         u2[s] = lfo2Smoother.process (lfo2.process() * lfoFactor);
+    }
+}
+
+void zrev2_f::advanceModulation (long n)
+{
+    float u1[kChunk], u2[kChunk];
+    for (long start = 0; start < n; start += kChunk)
+    {
+        const long m = std::min (kChunk, n - start);
+        modulate (u1, u2, m);
+        for (long s = 0; s < m; ++s)
+            nextSpin();
     }
 }
 
@@ -273,7 +294,7 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* inL,
         // Read before writing: the output may be the input.
         const float xL = inL[s];
         const float xR = inR[s];
-        const float spin = spinSmoother.process (spinLfo.process() * spinFactor);
+        const float spin = nextSpin();
         const float oL = spinCombL.process (wetL[s], spin);
         const float oR = spinCombR.process (wetR[s], -spin);
 

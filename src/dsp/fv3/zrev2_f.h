@@ -18,7 +18,9 @@ public:
     zrev2_f();
 
     void mute() override;
-    bool stateWithin (float limit) const override;
+    void clearSignal() override;
+    bool signalWithin (float limit) const override;
+    bool modulationWithin (float limit) const override;
     // Safe in place, and for any block length: nothing is buffered between input and output.
     void processreplace (float* inL, float* inR, float* outL, float* outR, long n) override;
     // How the eight loop channels run; every available path gives the same bits. The fastest by default.
@@ -28,6 +30,9 @@ public:
             lanes = path;
     }
     lanepath getlanepath() const { return lanes; }
+    // Runs only the modulation oscillators, as n samples of processing would: a caller that skips silent
+    // blocks (whose output it knows to be silence) keeps the modulation in phase with a full render.
+    void advanceModulation (long n);
 
     // Decay time in seconds; redesigns the loop gains and the sixteen decay shelves.
     void setrt60 (float seconds) override;
@@ -65,6 +70,7 @@ private:
     template <typename Lanes>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
     void modulate (float* u1, float* u2, long m);
+    float nextSpin() { return spinSmoother.process (spinLfo.process() * spinFactor); }
     void diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                        float* r, long m);
     template <typename Lanes>

@@ -12,14 +12,14 @@ struct LoopTimes
     float diffuserSeconds;
 };
 
-constexpr std::array<LoopTimes, 8> kLoopTimes{ { { 0.153129f, 0.020346f },
-                                                 { 0.210389f, 0.024421f },
-                                                 { 0.127837f, 0.031604f },
-                                                 { 0.256891f, 0.027333f },
-                                                 { 0.174713f, 0.022904f },
-                                                 { 0.192303f, 0.029291f },
-                                                 { 0.125000f, 0.013458f },
-                                                 { 0.219991f, 0.019123f } } };
+constexpr std::array<LoopTimes, 8> kLoopTimes { { { 0.153129f, 0.020346f },
+                                                  { 0.210389f, 0.024421f },
+                                                  { 0.127837f, 0.031604f },
+                                                  { 0.256891f, 0.027333f },
+                                                  { 0.174713f, 0.022904f },
+                                                  { 0.192303f, 0.029291f },
+                                                  { 0.125000f, 0.013458f },
+                                                  { 0.219991f, 0.019123f } } };
 
 constexpr float kLoopExcursionSeconds = 0.001f;
 
@@ -79,7 +79,7 @@ void zrev_f::setFsFactors()
 
 zrev_f::LoopDecay zrev_f::loopDecay() const
 {
-    LoopDecay decay{};
+    LoopDecay decay {};
     decay.baseGain = static_cast<float> (std::sqrt (1.0 / 8.0));
     float back = rt60 * getTotalSampleRate();
     if (rt60 <= 0.0f)
@@ -149,17 +149,30 @@ void zrev_f::setlfo2freq (float hz)
     lfo2Smoother.setLPF_BW (lfo2freq, getTotalSampleRate());
 }
 
-bool zrev_f::stateWithin (float limit) const
+bool zrev_f::modulationWithin (float limit) const
 {
-    bool ok = revbase_f::stateWithin (limit);
+    return lfo1Smoother.stateWithin (limit) && lfo2Smoother.stateWithin (limit);
+}
+
+bool zrev_f::signalWithin (float limit) const
+{
+    bool ok = revbase_f::signalWithin (limit);
     for (size_t k = 0; k < kChannels; ++k)
         ok = ok && loopDelay[k].stateWithin (limit) && loopDiffuser[k].stateWithin (limit);
-    return ok && lfo1Smoother.stateWithin (limit) && lfo2Smoother.stateWithin (limit) &&
-           dcCutL.stateWithin (limit) && dcCutR.stateWithin (limit) && outHpfL.stateWithin (limit) &&
+    return ok && dcCutL.stateWithin (limit) && dcCutR.stateWithin (limit) && outHpfL.stateWithin (limit) &&
            outHpfR.stateWithin (limit) && outLpfL.stateWithin (limit) && outLpfR.stateWithin (limit);
 }
 
 void zrev_f::mute()
+{
+    clearSignal();
+    lfo1.mute();
+    lfo2.mute();
+    lfo1Smoother.mute();
+    lfo2Smoother.mute();
+}
+
+void zrev_f::clearSignal()
 {
     revbase_f::mute();
     for (size_t k = 0; k < kChannels; ++k)
@@ -167,10 +180,6 @@ void zrev_f::mute()
         loopDelay[k].mute();
         loopDiffuser[k].mute();
     }
-    lfo1.mute();
-    lfo2.mute();
-    lfo1Smoother.mute();
-    lfo2Smoother.mute();
     dcCutL.mute();
     dcCutR.mute();
     outHpfL.mute();

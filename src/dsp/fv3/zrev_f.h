@@ -19,7 +19,9 @@ public:
     zrev_f();
 
     void mute() override;
-    bool stateWithin (float limit) const override;
+    void clearSignal() override;
+    bool signalWithin (float limit) const override;
+    bool modulationWithin (float limit) const override;
 
     // Decay time in seconds; recomputes the loop gains.
     virtual void setrt60 (float seconds);
