@@ -4,7 +4,8 @@
 # are among its dependencies. patch applies patches/juce/ to JUCE's wrappers at configure time; clang,
 # its sanitizer and libFuzzer runtimes and llvm-symbolizer (in llvm, for readable reports) serve the
 # sanitizer and fuzzing pass of the tests. Dragonfly Hall Reverb is the peer sorvane-peer-bench
-# measures against; linux-perf profiles.
+# measures against; linux-perf profiles. lv2-dev brings lv2_validate, which checks the LV2 bundle's
+# metadata with sordi's sord_validate.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
     clang-format
     clang libclang-rt-14-dev llvm
     dragonfly-reverb-lv2 linux-perf
+    lv2-dev sordi
 )
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
