@@ -5,7 +5,7 @@
 # its sanitizer and libFuzzer runtimes and llvm-symbolizer (in llvm, for readable reports) serve the
 # sanitizer and fuzzing pass of the tests. Dragonfly Hall Reverb is the peer sorvane-peer-bench
 # measures against; linux-perf profiles. lv2-dev brings lv2_validate, which checks the LV2 bundle's
-# metadata with sordi's sord_validate.
+# metadata with sordi's sord_validate; lintian checks the Debian package.
 set -euo pipefail
 
 packages=(
@@ -17,7 +17,7 @@ packages=(
     clang-format
     clang libclang-rt-14-dev llvm
     dragonfly-reverb-lv2 linux-perf
-    lv2-dev sordi
+    lv2-dev sordi lintian
 )
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
