@@ -64,6 +64,12 @@ target_link_libraries(SorvaneReverb
         fv3
         juce::juce_recommended_config_flags)
 
+# The Standalone application offers JACK (and PipeWire's JACK) beside ALSA. JUCE opens libjack at run
+# time, so only the headers are needed to build; JACK is switched on where the audio device module is
+# compiled, the one source that reads the switch.
+set_property(SOURCE "${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+             TARGET_DIRECTORY SorvaneReverb APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK=1)
+
 # Debian's JUCE decodes FLAC and Ogg Vorbis through the system libraries.
 target_link_libraries(SorvaneReverb PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
 
