@@ -3,9 +3,9 @@
 #   declared a doap:Project as well; the maintainer's e-mail address becomes a mailto: URI (written bare,
 #   hosts read it as a file path relative to the bundle).
 #   The hall selector keeps lv2:portProperty lv2:enumeration although the specification gives that
-#   property to ports only: hosts (JUCE's LV2 hosting, like Ardour) read it on parameters too, and
-#   without it offer a bare number instead of the 24 halls. lv2_validate's one error about it is
-#   expected (cmake/Lv2Validate.cmake).
+#   property to ports only: hosts read it on parameters too (JUCE's LV2 hosting does, and without it
+#   offers a bare number instead of the 24 halls; the LV2 host tests check the list). lv2_validate's
+#   one error about it is expected (cmake/Lv2Validate.cmake).
 # - ui.ttl: ui:noUserResize is a feature, not extension data; opts:interface is extension data, not a
 #   feature. Each is kept only where it belongs.
 # - manifest.ttl: the wrapper offers the plug-in's single program as an unlabelled preset whose state is
