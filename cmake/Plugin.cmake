@@ -64,6 +64,12 @@ target_link_libraries(SorvaneReverb
         fv3
         juce::juce_recommended_config_flags)
 
+# The Standalone application offers JACK (and PipeWire's JACK) beside ALSA. JUCE opens libjack at run
+# time, so only the headers are needed to build; JACK is switched on where the audio device module is
+# compiled, the one source that reads the switch.
+set_property(SOURCE "${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+             TARGET_DIRECTORY SorvaneReverb APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK=1)
+
 # Debian's JUCE decodes FLAC and Ogg Vorbis through the system libraries.
 target_link_libraries(SorvaneReverb PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
 
@@ -112,7 +118,10 @@ set_target_properties(sorvane_hosting PROPERTIES
 
 # JUCE 7.0.5 writes the hall selector's LV2 scale points in normalised units; once its manifest helper
 # has written the bundle, put them in the parameter's own units (see cmake/Lv2ScalePoints.cmake).
+# Then make the metadata pass lv2_validate (see cmake/Lv2Metadata.cmake).
 add_custom_command(TARGET SorvaneReverb_LV2 POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DTTL_FILE=$<TARGET_FILE_DIR:SorvaneReverb_LV2>/dsp.ttl"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2ScalePoints.cmake"
+    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE_DIR=$<TARGET_FILE_DIR:SorvaneReverb_LV2>"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2Metadata.cmake"
     VERBATIM)

@@ -4,7 +4,9 @@
 # are among its dependencies. patch applies patches/juce/ to JUCE's wrappers at configure time; clang,
 # its sanitizer and libFuzzer runtimes and llvm-symbolizer (in llvm, for readable reports) serve the
 # sanitizer and fuzzing pass of the tests. Dragonfly Hall Reverb is the peer sorvane-peer-bench
-# measures against; linux-perf profiles.
+# measures against; linux-perf profiles. lv2-dev brings lv2_validate, which checks the LV2 bundle's
+# metadata with sordi's sord_validate; lintian checks the Debian package. libjack-jackd2-dev gives the
+# Standalone's JACK support its headers.
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,7 @@ packages=(
     clang-format
     clang libclang-rt-14-dev llvm
     dragonfly-reverb-lv2 linux-perf
+    libjack-jackd2-dev lv2-dev sordi lintian
 )
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi

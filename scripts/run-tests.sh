@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test (under a virtual display, for the
-# editor tests); runs the cross-thread tests again in a ThreadSanitizer build; then runs the unit, engine
-# and host tests again in a clang AddressSanitizer + UndefinedBehaviorSanitizer build and fuzzes saved
-# states from the committed corpus for a bounded time. Prints the time each stage takes.
+# editor tests); builds the Debian package and checks it with lintian; runs the cross-thread tests again
+# in a ThreadSanitizer build; then runs the unit, engine and host tests again in a clang
+# AddressSanitizer + UndefinedBehaviorSanitizer build and fuzzes saved states from the committed corpus
+# for a bounded time. Prints the time each stage takes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVANE_BUILD_DIR:-$root/build}"
@@ -62,6 +63,7 @@ fuzzSavedStates() {
 stage "Installing packages" "$root/scripts/install-deps.sh"
 stage "Building" "$root/scripts/build.sh"
 stage "Tests" tests
+stage "Debian package, checked by lintian" "$root/scripts/build-package.sh"
 stage "Thread-safety tests under ThreadSanitizer" threadSanitizer
 
 # Every sanitizer report fails the run. LeakSanitizer skips the known leaks of third-party code on the

@@ -294,7 +294,7 @@ void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, int
     }
 }
 
-double SorvaneAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+double SorvaneAudioProcessor::getTailLengthSeconds() const { return tailLength.currentSeconds(); }
 bool SorvaneAudioProcessor::acceptsMidi() const { return false; }
 bool SorvaneAudioProcessor::producesMidi() const { return false; }
 

@@ -3,6 +3,7 @@
 
 #include "HostParameterEcho.h"
 #include "ParameterAccess.h"
+#include "TailLength.h"
 #include "dsp/AirEQ.h"
 #include "dsp/AnalogWarmth.h"
 #include "dsp/CutEQ.h"
@@ -74,6 +75,7 @@ private:
     const ChainParameterValues chainValues { parameters };
     const ReverbParamReader reverbParamReader { parameters };
     HostParameterEcho hallRecallEcho;
+    TailLengthReporter tailLength { *this, parameters };
 
     FocusDucker focus;
     AirEQ<float> air;

@@ -18,7 +18,7 @@ struct LayoutCase
 
 TEST (ProcessorShell, AcceptsStereoOutputFromMonoOrStereoInputOnly)
 {
-    const LayoutCase cases[]{
+    const LayoutCase cases[] {
         { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
         { "mono in, stereo out", Set::mono(), Set::stereo(), true },
         { "stereo in, mono out", Set::stereo(), Set::mono(), false },
@@ -74,7 +74,9 @@ TEST (ProcessorShell, Identity)
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    // The default 2.5 s decay takes 3.75 s to fall 90 dB, and the diffusers ring a little longer.
+    EXPECT_GT (processor.getTailLengthSeconds(), 3.75);
+    EXPECT_LT (processor.getTailLengthSeconds(), 5.0);
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());

@@ -1,5 +1,6 @@
 // The plug-in as a DAW sees it: the built bundle loaded through JUCE's VST3 hosting.
 #include "HostedPlugin.h"
+#include "Vst3EditController.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST (HostShell, FactoryReportsIdentity)
 
 TEST (HostShell, ExposesParametersInOrderPlusBypass)
 {
-    const char* expectedNames[]{
+    const char* expectedNames[] {
         "Algorithm",
         "Focus Strength",
         "Focus Recovery",
@@ -80,6 +81,35 @@ TEST (HostShell, ExposesParametersInOrderPlusBypass)
     EXPECT_EQ (params[4]->getCurrentValueAsText().getFloatValue(), 2.5f);
 }
 
+// Hosts offer a parameter flagged kIsList as a list of its named steps; without the flag Ardour shows
+// the hall selector as a bare 0-1 control.
+TEST (HostShell, OnlyTheHallSelectorIsOfferedAsAList)
+{
+    HostedPlugin host;
+    Vst3EditController controller (host);
+    ASSERT_EQ (controller->getParameterCount(), 39);
+
+    for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (i, info), Steinberg::kResultOk);
+        const auto title =
+            juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) info.title));
+        const bool isList = (info.flags & Steinberg::Vst::ParameterInfo::kIsList) != 0;
+        EXPECT_EQ (isList, i == 0) << title;
+        if (i == 0)
+        {
+            EXPECT_EQ (title, "Algorithm");
+            EXPECT_EQ (info.stepCount, 23);
+            Steinberg::Vst::String128 name {};
+            ASSERT_EQ (controller->getParamStringByValue (info.id, 1.0, name), Steinberg::kResultOk);
+            EXPECT_EQ (
+                juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)),
+                "Palace L");
+        }
+    }
+}
+
 TEST (HostShell, HostCanSetOnlyTheSupportedLayouts)
 {
     using Set = juce::AudioChannelSet;
@@ -91,7 +121,7 @@ TEST (HostShell, HostCanSetOnlyTheSupportedLayouts)
     };
     // A disabled input is not listed: JUCE 7's VST3 host reports it as accepted whatever the
     // plug-in answers, so that rule is checked on the processor itself.
-    const Case cases[]{
+    const Case cases[] {
         { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
         { "mono in, stereo out", Set::mono(), Set::stereo(), true },
         { "stereo in, mono out", Set::stereo(), Set::mono(), false },

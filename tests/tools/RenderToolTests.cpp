@@ -345,6 +345,8 @@ TEST (RenderErrors, WithoutAPluginTheMessageSaysWhereItLooked)
     EXPECT_TRUE (
         run.err.contains (scratch.file ("home/.vst3/Sorvane Reverb Free Demo.vst3").getFullPathName()))
         << run.err;
+    EXPECT_TRUE (run.err.contains (scratch.file ("lib/vst3/Sorvane Reverb Free Demo.vst3").getFullPathName()))
+        << run.err;
     EXPECT_TRUE (run.err.contains ("--plugin PATH")) << run.err;
     EXPECT_FALSE (scratch.file ("out.wav").exists());
 }

@@ -191,7 +191,8 @@ Rendering:
   --tail auto|SECONDS  after the input ends, render until the output stays below -90 dBFS
                        (auto, the default; at most 30 s) or for exactly SECONDS (0 to 120)
   --float              write 32-bit float samples (default: 24-bit integer)
-  --plugin PATH        the .vst3 bundle to load (default: the build tree's, else ~/.vst3)
+  --plugin PATH        the .vst3 bundle to load (default: the build tree's, else ~/.vst3,
+                       else the installed one in ../lib/vst3 beside the tool)
   --quiet, -q          no progress bar and no warnings
 
 Impulse response (at the input's sample rate, or 48 kHz without an input):

@@ -22,7 +22,9 @@ juce::Array<juce::File> PluginHost::defaultBundleLocations()
     return { toolFolder.getChildFile (SORVANE_BUILT_VST3_RELATIVE_PATH),
              juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                  .getChildFile (".vst3")
-                 .getChildFile (bundleName()) };
+                 .getChildFile (bundleName()),
+             // Installed from the package: <prefix>/bin beside <prefix>/lib/vst3.
+             toolFolder.getSiblingFile ("lib").getChildFile ("vst3").getChildFile (bundleName()) };
 }
 
 juce::File PluginHost::locateBundle (const std::optional<juce::File>& chosen)
@@ -41,7 +43,7 @@ juce::File PluginHost::locateBundle (const std::optional<juce::File>& chosen)
             return candidate;
         looked.add (candidate.getFullPathName());
     }
-    throw RenderError ("no plug-in found; looked in " + looked.joinIntoString (" and ") +
+    throw RenderError ("no plug-in found; looked in " + looked.joinIntoString (", ") +
                        " (build it, install it, or pass --plugin PATH)");
 }
 

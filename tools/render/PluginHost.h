@@ -15,7 +15,8 @@ class PluginHost
 {
 public:
     // Where the bundle is looked for without --plugin, in order: the build tree the tool was built in
-    // (found beside the tool's executable), then ~/.vst3.
+    // (found beside the tool's executable), then ~/.vst3, then the lib/vst3 folder beside the tool's
+    // bin folder (where the package installs both).
     static juce::Array<juce::File> defaultBundleLocations();
 
     // The chosen bundle, or the first default location that exists. Throws RenderError saying where
