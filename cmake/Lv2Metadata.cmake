@@ -2,7 +2,7 @@
 # - dsp.ttl: the plug-in carries doap:maintainer and doap:release, whose domain is doap:Project, so it is
 #   declared a doap:Project as well; the maintainer's e-mail address becomes a mailto: URI (written bare,
 #   hosts read it as a file path relative to the bundle).
-#   The hall selector keeps lv2:portProperty lv2:enumeration although the specification gives that
+#   The hall selector keeps lv2:portProperty lv2:enumeration although LV2's schema gives that
 #   property to ports only: hosts read it on parameters too (JUCE's LV2 hosting does, and without it
 #   offers a bare number instead of the 24 halls; the LV2 host tests check the list). lv2_validate's
 #   one error about it is expected (cmake/Lv2Validate.cmake).

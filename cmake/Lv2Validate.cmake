@@ -1,6 +1,6 @@
-# Checks the built LV2 bundle's TTL files against the installed LV2 specification with lv2_validate
+# Checks the built LV2 bundle's TTL files against LV2's installed schema with lv2_validate
 # (Debian's lv2-dev; it runs sord_validate from sordi). Fails on any error or warning but one: the hall
-# selector's lv2:enumeration, which the specification allows on ports only and hosts need on the
+# selector's lv2:enumeration, which LV2's schema allows on ports only and hosts need on the
 # parameter (see cmake/Lv2Metadata.cmake).
 #   cmake -DBUNDLE_DIR=<bundle> -DWORK_DIR=<scratch folder> -P Lv2Validate.cmake
 # lv2_validate passes its arguments on unquoted, so the files are validated from a copy in a folder
@@ -19,7 +19,7 @@ file(COPY ${ttlFiles} DESTINATION "${WORK_DIR}")
 file(GLOB copies "${WORK_DIR}/*.ttl")
 execute_process(COMMAND "${lv2Validate}" ${copies} RESULT_VARIABLE result OUTPUT_VARIABLE output
                 ERROR_VARIABLE output)
-# Files of the specification that Debian does not ship are reported as skipped; the rest is the verdict.
+# Schema files that Debian does not ship are reported as skipped; the rest is the verdict.
 string(REGEX REPLACE "Skipping file [^\n]*\n" "" report "${output}")
 message("${report}")
 set(expected "error: Subject not in domain <http://lv2plug.in/ns/lv2core#Port>\n[ \t]*[^\n]*:verbAlgo\n[ \t]*http://lv2plug.in/ns/lv2core#portProperty\n[ \t]*http://lv2plug.in/ns/lv2core#enumeration\n")

@@ -32,7 +32,7 @@ add_dependencies(host_tests SorvaneReverb_VST3 SorvaneReverb_LV2)
 sorvane_add_warnings(${SORVANE_HOST_TEST_SOURCES})
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120)
 
-# The LV2 bundle's metadata against the LV2 specification.
+# The LV2 bundle's metadata against LV2's published schema.
 add_test(NAME lv2_validate
     COMMAND "${CMAKE_COMMAND}" "-DBUNDLE_DIR=$<TARGET_FILE_DIR:SorvaneReverb_LV2>"
             "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/lv2-validate" -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2Validate.cmake")
