@@ -31,6 +31,23 @@ private:
     float state = 0.0f;
 };
 
+// One step of a direct-form-I biquad, on a float or on lanes of floats: the one place its order of
+// operations is written, shared by biquad and the tail's loop bank.
+template <typename T>
+T directFormOneStep (const T& x, const T& b0, const T& b1, const T& b2, const T& a1, const T& a2, T& x1,
+                     T& x2, T& y1, T& y2)
+{
+    T acc = x * b0;
+    acc = acc + (b1 * x1 + b2 * x2);
+    acc = acc - (a1 * y1 + a2 * y2);
+    acc = flush (acc);
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = acc;
+    return acc;
+}
+
 class biquad
 {
 public:
@@ -64,18 +81,7 @@ public:
         y2 = m.y2;
     }
 
-    float process (float x)
-    {
-        float acc = x * b0;
-        acc = acc + (b1 * x1 + b2 * x2);
-        acc = acc - (a1 * y1 + a2 * y2);
-        acc = flush (acc);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = acc;
-        return acc;
-    }
+    float process (float x) { return directFormOneStep (x, b0, b1, b2, a1, a2, x1, x2, y1, y2); }
 
 private:
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;

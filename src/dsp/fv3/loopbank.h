@@ -91,7 +91,7 @@ private:
         }
     }
 
-    // Eight biquads (fv3::biquad's direct form I, same order of operations).
+    // Eight biquads, stepped as fv3::biquad steps one.
     struct Biquads
     {
         Lanes b0, b1, b2, a1, a2;
@@ -125,18 +125,7 @@ private:
                 filters[k].setMemory ({ m[0][k], m[1][k], m[2][k], m[3][k] });
         }
 
-        Lanes process (const Lanes& x)
-        {
-            Lanes acc = x * b0;
-            acc = acc + (b1 * x1 + b2 * x2);
-            acc = acc - (a1 * y1 + a2 * y2);
-            acc = flush (acc);
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = acc;
-            return acc;
-        }
+        Lanes process (const Lanes& x) { return directFormOneStep (x, b0, b1, b2, a1, a2, x1, x2, y1, y2); }
     };
 
     // Eight modulated lines (fv3::modline's read and write, same index arithmetic).
