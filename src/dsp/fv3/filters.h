@@ -18,6 +18,9 @@ public:
     float geta2() const { return a2; }
     void mute() { state = 0.0f; }
     bool stateWithin (float limit) const { return within (state, limit); }
+    // The one memory, for a bank that runs several filters side by side.
+    float memory() const { return state; }
+    void setMemory (float m) { state = m; }
 
     float process (float x)
     {

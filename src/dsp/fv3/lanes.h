@@ -7,6 +7,7 @@
 #include "fv3/utils.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,6 +45,8 @@ struct portable_lanes
     {
         return { { a, b, c, d, e, f, g, h } };
     }
+    // Eight values worked out one by one; kept in registers rather than stored and loaded again.
+    static portable_lanes gather (const float (&p)[kLaneCount]) { return load (p); }
 
     template <typename Op>
     friend portable_lanes each (const portable_lanes& x, const portable_lanes& y, Op op)
@@ -69,6 +72,23 @@ struct portable_lanes
     {
         return each (x, x, [] (float a, float) { return fv3::flush (a); });
     }
+    // The 8-point Hadamard transform as twelve butterflies in freeverb3's order (the order changes the
+    // float rounding): pairs one apart, then two apart, then four apart.
+    friend portable_lanes hadamard (const portable_lanes& in)
+    {
+        static constexpr std::size_t butterflies[12][2] = { { 0, 1 }, { 2, 3 }, { 4, 5 }, { 6, 7 },
+                                                            { 0, 2 }, { 1, 3 }, { 4, 6 }, { 5, 7 },
+                                                            { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 } };
+        portable_lanes x = in;
+        for (const auto& [a, b] : butterflies)
+        {
+            const float sum = x.v[a] + x.v[b];
+            const float difference = x.v[a] - x.v[b];
+            x.v[a] = sum;
+            x.v[b] = difference;
+        }
+        return x;
+    }
 };
 
 #if defined(__SSE2__)
@@ -85,6 +105,12 @@ struct sse2_lanes
     static sse2_lanes of (float a, float b, float c, float d, float e, float f, float g, float h)
     {
         return { _mm_set_ps (d, c, b, a), _mm_set_ps (h, g, f, e) };
+    }
+    // Eight separate stores read back as one wide load would wait for the stores to land; built in
+    // registers instead.
+    static sse2_lanes gather (const float (&p)[kLaneCount])
+    {
+        return of (p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
     }
 
     friend sse2_lanes operator+ (const sse2_lanes& x, const sse2_lanes& y)
@@ -111,6 +137,33 @@ struct sse2_lanes
         return _mm_castsi128_ps (_mm_and_si128 (bits, _mm_or_si128 (normal, zero)));
     }
     friend sse2_lanes flush (const sse2_lanes& x) { return { flush4 (x.lo), flush4 (x.hi) }; }
+
+    // The portable butterflies as lane shuffles with the same adds: a - b is the same float operation as
+    // a + (-b), so each round adds the pair's first value to the second, negated where a difference is due.
+    friend sse2_lanes hadamard (const sse2_lanes& x)
+    {
+        const sse2_lanes one = { butterflies<_MM_SHUFFLE (2, 2, 0, 0), _MM_SHUFFLE (3, 3, 1, 1), 0xa> (x.lo),
+                                 butterflies<_MM_SHUFFLE (2, 2, 0, 0), _MM_SHUFFLE (3, 3, 1, 1), 0xa> (
+                                     x.hi) };
+        const sse2_lanes two = {
+            butterflies<_MM_SHUFFLE (1, 0, 1, 0), _MM_SHUFFLE (3, 2, 3, 2), 0xc> (one.lo),
+            butterflies<_MM_SHUFFLE (1, 0, 1, 0), _MM_SHUFFLE (3, 2, 3, 2), 0xc> (one.hi)
+        };
+        return { _mm_add_ps (two.lo, two.hi), _mm_sub_ps (two.lo, two.hi) };
+    }
+
+private:
+    // first[k] + (+/-)second[k], negated in the lanes whose bit is set in `negate`.
+    template <int firstOrder, int secondOrder, int negate>
+    static __m128 butterflies (__m128 x)
+    {
+        const __m128 first = _mm_shuffle_ps (x, x, firstOrder);
+        const __m128 second = _mm_shuffle_ps (x, x, secondOrder);
+        const __m128 signs =
+            _mm_castsi128_ps (_mm_set_epi32 ((negate & 8) ? INT32_MIN : 0, (negate & 4) ? INT32_MIN : 0,
+                                             (negate & 2) ? INT32_MIN : 0, (negate & 1) ? INT32_MIN : 0));
+        return _mm_add_ps (first, _mm_xor_ps (second, signs));
+    }
 };
 #endif
 

@@ -13,6 +13,21 @@ public:
     void setFreq (float freq, float fs);
     void mute();
 
+    // Phase, step and renormalisation count, for a bank that steps several oscillators side by side.
+    struct State
+    {
+        float re, im, stepRe, stepIm;
+        long counter;
+    };
+    State state() const { return { re, im, stepRe, stepIm, counter }; }
+    void setPhase (const State& s)
+    {
+        re = s.re;
+        im = s.im;
+        counter = s.counter;
+    }
+    static constexpr long kRenormaliseAfter = 10000;
+
     float process()
     {
         const float out = im;
@@ -36,8 +51,6 @@ public:
     }
 
 private:
-    static constexpr long kRenormaliseAfter = 10000;
-
     float re = 1.0f, im = 0.0f;
     float stepRe = 1.0f, stepIm = 0.0f;
     long counter = 0;

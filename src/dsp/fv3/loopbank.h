@@ -30,11 +30,14 @@ public:
     {
         high.take (highShelves);
         low.take (lowShelves);
+        float feedback[kLaneCount], gain[kLaneCount];
         for (std::size_t k = 0; k < kLaneCount; ++k)
         {
-            diffuserFeedback[k] = diffusers[k].getfeedback();
-            delayGain[k] = delays[k].getgain();
+            feedback[k] = diffusers[k].getfeedback();
+            gain[k] = delays[k].getgain();
         }
+        diffuserFeedback = Lanes::gather (feedback);
+        delayGain = Lanes::gather (gain);
         diffuserLines.take (diffusers);
         delayLines.take (delays);
     }
@@ -55,42 +58,21 @@ public:
     // mix, which is also what the loop delays store (times their gains).
     void step (float l, float r, const Taps& taps, float (&out)[kLaneCount])
     {
-        const Lanes in = Lanes::load (delayLines.last) + Lanes::of (l, l, -l, -l, r, r, -r, -r);
+        const Lanes in = delayLines.last + Lanes::of (l, l, -l, -l, r, r, -r, -r);
         const Lanes shelved = low.process (high.process (in));
 
         // Diffusers (freeverb3 allpassm): z = read, v = x + z g, y = z - v g.
-        const Lanes feedback = Lanes::load (diffuserFeedback);
         const Lanes z = diffuserLines.read (taps, diffuserTaps);
-        const Lanes v = shelved + z * feedback;
-        alignas (16) float written[kLaneCount];
-        v.store (written);
-        diffuserLines.write (written);
-        (z - v * feedback).store (out);
-
-        hadamard (out);
+        const Lanes v = shelved + z * diffuserFeedback;
+        diffuserLines.write (v);
+        const Lanes mixed = hadamard (z - v * diffuserFeedback);
+        mixed.store (out);
 
         delayLines.read (taps, delayTaps);
-        for (std::size_t k = 0; k < kLaneCount; ++k)
-            written[k] = delayGain[k] * out[k];
-        delayLines.write (written);
+        delayLines.write (delayGain * mixed);
     }
 
 private:
-    // 8-point Hadamard as twelve butterflies in freeverb3's order (the order changes the float rounding).
-    static void hadamard (float (&x)[kLaneCount])
-    {
-        static constexpr std::size_t butterflies[12][2] = { { 0, 1 }, { 2, 3 }, { 4, 5 }, { 6, 7 },
-                                                            { 0, 2 }, { 1, 3 }, { 4, 6 }, { 5, 7 },
-                                                            { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 } };
-        for (const auto& [a, b] : butterflies)
-        {
-            const float sum = x[a] + x[b];
-            const float difference = x[a] - x[b];
-            x[a] = sum;
-            x[b] = difference;
-        }
-    }
-
     // Eight biquads, stepped as fv3::biquad steps one.
     struct Biquads
     {
@@ -132,31 +114,36 @@ private:
     struct Lines
     {
         modline::Cursor cursor[kLaneCount];
-        alignas (16) float last[kLaneCount];
+        Lanes last;
 
         template <typename Line>
         void take (std::array<Line, kLaneCount>& lines)
         {
+            float values[kLaneCount];
             for (std::size_t k = 0; k < kLaneCount; ++k)
             {
                 cursor[k] = lines[k].cursor();
-                last[k] = cursor[k].last;
+                values[k] = cursor[k].last;
             }
+            last = Lanes::gather (values);
         }
 
         template <typename Line>
         void giveBack (std::array<Line, kLaneCount>& lines)
         {
+            alignas (16) float values[kLaneCount];
+            last.store (values);
             for (std::size_t k = 0; k < kLaneCount; ++k)
             {
-                cursor[k].last = last[k];
+                cursor[k].last = values[k];
                 lines[k].moveTo (cursor[k]);
             }
         }
 
         Lanes read (const Taps& taps, const Channels& tapMap)
         {
-            alignas (16) float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
+            float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
+#pragma GCC unroll 8
             for (std::size_t k = 0; k < kLaneCount; ++k)
             {
                 modline::Cursor& c = cursor[k];
@@ -177,14 +164,15 @@ private:
                 if (++c.readIndex >= c.length)
                     c.readIndex = 0;
             }
-            const Lanes out =
-                flush (Lanes::load (older) + Lanes::load (eta) * (Lanes::load (newer) - Lanes::load (last)));
-            out.store (last);
-            return out;
+            last = flush (Lanes::gather (older) + Lanes::gather (eta) * (Lanes::gather (newer) - last));
+            return last;
         }
 
-        void write (const float (&values)[kLaneCount])
+        void write (const Lanes& lanes)
         {
+            alignas (16) float values[kLaneCount];
+            lanes.store (values);
+#pragma GCC unroll 8
             for (std::size_t k = 0; k < kLaneCount; ++k)
             {
                 modline::Cursor& c = cursor[k];
@@ -203,8 +191,7 @@ private:
 
     Biquads high, low;
     Lines diffuserLines, delayLines;
-    alignas (16) float diffuserFeedback[kLaneCount];
-    alignas (16) float delayGain[kLaneCount];
+    Lanes diffuserFeedback, delayGain;
 };
 
 } // namespace fv3

@@ -200,44 +200,47 @@ void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, 
     processWith<portable_lanes> (inL, inR, outL, outR, n);
 }
 
+void zrev2_f::advanceModulation (long n)
+{
+#if defined(__SSE2__)
+    if (lanes == lanepath::sse2)
+        return advanceModulationWith<sse2_lanes> (n);
+#endif
+    advanceModulationWith<portable_lanes> (n);
+}
+
+template <typename Lanes>
+modulationbank<Lanes> zrev2_f::modulation()
+{
+    const float lfoFactor = getlfofactor();
+    return { { lfo1, lfo1Smoother, lfoFactor },
+             { lfo2, lfo2Smoother, lfoFactor },
+             { spinLfo, spinSmoother, spinFactor } };
+}
+
+template <typename Lanes>
+void zrev2_f::advanceModulationWith (long n)
+{
+    modulation<Lanes>().run ({ nullptr, nullptr, nullptr }, n);
+}
+
 // The block runs in chunks, each stage over the whole chunk before the next: the modulation, the input
 // diffusion, the loop network and the output. The stages meet only through their outputs, so every value
 // is computed exactly as sample by sample, while the processor can overlap the work of many samples.
 template <typename Lanes>
 void zrev2_f::processWith (const float* inL, const float* inR, float* outL, float* outR, long n)
 {
+    modulationbank<Lanes> modulator = modulation<Lanes>();
     loopbank<Lanes> loop (highShelf, lowShelf, loopDiffuser, loopDelay, kDiffuserModulation,
                           kDelayModulation);
     for (long start = 0; start < n; start += kChunk)
     {
         const long m = std::min (kChunk, n - start);
-        float u1[kChunk], u2[kChunk], l[kChunk], r[kChunk], wetL[kChunk], wetR[kChunk];
-        modulate (u1, u2, m);
+        float u1[kChunk], u2[kChunk], spin[kChunk], l[kChunk], r[kChunk], wetL[kChunk], wetR[kChunk];
+        modulator.run ({ u1, u2, spin }, m);
         diffuseInput (inL + start, inR + start, u1, u2, l, r, m);
         runLoop (loop, l, r, u1, u2, wetL, wetR, m);
-        mixOutput (wetL, wetR, inL + start, inR + start, outL + start, outR + start, m);
-    }
-}
-
-void zrev2_f::modulate (float* u1, float* u2, long m)
-{
-    const float lfoFactor = getlfofactor();
-    for (long s = 0; s < m; ++s)
-    {
-        u1[s] = lfo1Smoother.process (lfo1.process() * lfoFactor);
-        u2[s] = lfo2Smoother.process (lfo2.process() * lfoFactor);
-    }
-}
-
-void zrev2_f::advanceModulation (long n)
-{
-    float u1[kChunk], u2[kChunk];
-    for (long start = 0; start < n; start += kChunk)
-    {
-        const long m = std::min (kChunk, n - start);
-        modulate (u1, u2, m);
-        for (long s = 0; s < m; ++s)
-            nextSpin();
+        mixOutput (wetL, wetR, spin, inL + start, inR + start, outL + start, outR + start, m);
     }
 }
 
@@ -285,8 +288,8 @@ void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, co
     }
 }
 
-void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* inL, const float* inR,
-                         float* outL, float* outR, long m)
+void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
+                         const float* inR, float* outL, float* outR, long m)
 {
     const float dry = getdryr();
     for (long s = 0; s < m; ++s)
@@ -294,9 +297,8 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* inL,
         // Read before writing: the output may be the input.
         const float xL = inL[s];
         const float xR = inR[s];
-        const float spin = nextSpin();
-        const float oL = spinCombL.process (wetL[s], spin);
-        const float oR = spinCombR.process (wetR[s], -spin);
+        const float oL = spinCombL.process (wetL[s], spin[s]);
+        const float oR = spinCombR.process (wetR[s], -spin[s]);
 
         const float fL = wetDelayL.process (outLpfL.process (outHpfL.process (oL)));
         const float fR = wetDelayR.process (outLpfR.process (outHpfR.process (oR)));

@@ -7,6 +7,7 @@
 #include "fv3/delay.h"
 #include "fv3/lanes.h"
 #include "fv3/loopbank.h"
+#include "fv3/modulation.h"
 #include "fv3/zrev_f.h"
 
 namespace fv3
@@ -69,15 +70,17 @@ private:
 
     template <typename Lanes>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
-    void modulate (float* u1, float* u2, long m);
-    float nextSpin() { return spinSmoother.process (spinLfo.process() * spinFactor); }
+    template <typename Lanes>
+    modulationbank<Lanes> modulation();
+    template <typename Lanes>
+    void advanceModulationWith (long n);
     void diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                        float* r, long m);
     template <typename Lanes>
     void runLoop (loopbank<Lanes>& loop, const float* l, const float* r, const float* u1, const float* u2,
                   float* wetL, float* wetR, long m);
-    void mixOutput (const float* wetL, const float* wetR, const float* inL, const float* inR, float* outL,
-                    float* outR, long m);
+    void mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
+                    const float* inR, float* outL, float* outR, long m);
     void designShelves();
     long spinCombSize (float ms) const;
 

@@ -1,0 +1,199 @@
+// The tail's three modulation sources stepped together: the two loop oscillators (u1, u2) and the spin
+// oscillator, each followed by its smoothing low-pass. A bank takes the oscillators' and smoothers' state
+// when it is made and hands it back when it goes, like the loop bank. The plain bank calls the objects
+// one by one; the SSE2 bank runs the three as lanes of one register, doing per lane exactly the float
+// operations of fv3::lfo and fv3::iir_1st in the same order, so both give the same bits.
+#pragma once
+
+#include "fv3/filters.h"
+#include "fv3/lanes.h"
+#include "fv3/lfo.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace fv3
+{
+
+// One modulation source: an oscillator, its smoother and the factor between them.
+struct modsource
+{
+    lfo& oscillator;
+    iir_1st& smoother;
+    float factor;
+
+    float process() { return smoother.process (oscillator.process() * factor); }
+};
+
+// Where a run of n steps leaves its values; a null pointer discards that source's values.
+struct modoutputs
+{
+    float* u1;
+    float* u2;
+    float* spin;
+};
+
+template <typename Lanes>
+class modulationbank
+{
+public:
+    modulationbank (const modsource& first, const modsource& second, const modsource& spinSource)
+        : u1 (first), u2 (second), spin (spinSource)
+    {
+    }
+
+    void run (const modoutputs& out, long n)
+    {
+        for (long s = 0; s < n; ++s)
+        {
+            const float a = u1.process();
+            const float b = u2.process();
+            const float c = spin.process();
+            if (out.u1 != nullptr)
+            {
+                out.u1[s] = a;
+                out.u2[s] = b;
+                out.spin[s] = c;
+            }
+        }
+    }
+
+private:
+    modsource u1, u2, spin;
+};
+
+#if defined(__SSE2__)
+template <>
+class modulationbank<sse2_lanes>
+{
+public:
+    modulationbank (const modsource& first, const modsource& second, const modsource& spinSource)
+        : sources { first, second, spinSource }
+    {
+        alignas (16) float values[9][4] {};
+        alignas (16) int counters[4] {};
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            // The fourth lane idles on a still oscillator with a silent smoother.
+            const lfo::State st =
+                k < 3 ? sources[k].oscillator.state() : lfo::State { 1.0f, 0.0f, 1.0f, 0.0f, 0 };
+            const iir_1st* f = k < 3 ? &sources[k].smoother : nullptr;
+            const float lane[9] = { st.re,
+                                    st.im,
+                                    st.stepRe,
+                                    st.stepIm,
+                                    k < 3 ? sources[k].factor : 0.0f,
+                                    f != nullptr ? f->getb1() : 0.0f,
+                                    f != nullptr ? f->getb2() : 0.0f,
+                                    f != nullptr ? f->geta2() : 0.0f,
+                                    f != nullptr ? f->memory() : 0.0f };
+            for (std::size_t i = 0; i < 9; ++i)
+                values[i][k] = lane[i];
+            counters[k] = static_cast<int> (st.counter);
+        }
+        __m128* const targets[9] = { &re, &im, &stepRe, &stepIm, &factor, &b1, &b2, &a2, &memory };
+        for (std::size_t i = 0; i < 9; ++i)
+            *targets[i] = _mm_load_ps (values[i]);
+        counter = _mm_load_si128 (reinterpret_cast<const __m128i*> (counters));
+    }
+
+    ~modulationbank()
+    {
+        alignas (16) float r[4], i[4], m[4];
+        alignas (16) int c[4];
+        _mm_store_ps (r, re);
+        _mm_store_ps (i, im);
+        _mm_store_ps (m, memory);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (c), counter);
+        for (std::size_t k = 0; k < 3; ++k)
+        {
+            lfo::State st = sources[k].oscillator.state();
+            st.re = r[k];
+            st.im = i[k];
+            st.counter = c[k];
+            sources[k].oscillator.setPhase (st);
+            sources[k].smoother.setMemory (m[k]);
+        }
+    }
+
+    modulationbank (const modulationbank&) = delete;
+    modulationbank& operator= (const modulationbank&) = delete;
+
+    void run (const modoutputs& out, long n)
+    {
+        long s = 0;
+        if (out.u1 != nullptr)
+        {
+            // Four steps at a time, turned from one register per step into one register per source.
+            for (; s + 4 <= n; s += 4)
+            {
+                __m128 y0 = step(), y1 = step(), y2 = step(), y3 = step();
+                _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+                _mm_storeu_ps (out.u1 + s, y0);
+                _mm_storeu_ps (out.u2 + s, y1);
+                _mm_storeu_ps (out.spin + s, y2);
+            }
+            for (; s < n; ++s)
+            {
+                alignas (16) float y[4];
+                _mm_store_ps (y, step());
+                out.u1[s] = y[0];
+                out.u2[s] = y[1];
+                out.spin[s] = y[2];
+            }
+            return;
+        }
+        for (; s < n; ++s)
+            step();
+    }
+
+private:
+    // fv3::lfo::process, then fv3::iir_1st::process of the factored output, in every lane.
+    __m128 step()
+    {
+        const __m128 out = im;
+        const __m128 nextRe =
+            sse2_lanes::flush4 (_mm_sub_ps (_mm_mul_ps (re, stepRe), _mm_mul_ps (im, stepIm)));
+        const __m128 nextIm =
+            sse2_lanes::flush4 (_mm_add_ps (_mm_mul_ps (re, stepIm), _mm_mul_ps (im, stepRe)));
+        re = nextRe;
+        im = nextIm;
+        const __m128i due =
+            _mm_cmpgt_epi32 (counter, _mm_set1_epi32 (static_cast<int> (lfo::kRenormaliseAfter)));
+        if (_mm_movemask_epi8 (due) != 0)
+            renormalise (_mm_castsi128_ps (due));
+        // counter = due ? 0 : counter + 1
+        counter = _mm_andnot_si128 (due, _mm_add_epi32 (counter, _mm_set1_epi32 (1)));
+
+        // out < -1 ? -1 : (out > 1 ? 1 : out)
+        const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+        __m128 clamped = select (_mm_cmpgt_ps (out, one), one, out);
+        clamped = select (_mm_cmplt_ps (out, minusOne), minusOne, clamped);
+
+        const __m128 x = _mm_mul_ps (clamped, factor);
+        const __m128 y = sse2_lanes::flush4 (_mm_add_ps (_mm_mul_ps (x, b1), memory));
+        memory = sse2_lanes::flush4 (_mm_add_ps (_mm_mul_ps (y, a2), _mm_mul_ps (x, b2)));
+        return y;
+    }
+
+    void renormalise (__m128 due)
+    {
+        const __m128 magnitude =
+            sse2_lanes::flush4 (_mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
+        re = select (due, _mm_div_ps (re, magnitude), re);
+        im = select (due, _mm_div_ps (im, magnitude), im);
+    }
+
+    static __m128 select (__m128 mask, __m128 a, __m128 b)
+    {
+        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+    }
+
+    modsource sources[3];
+    __m128 re, im, stepRe, stepIm, factor, b1, b2, a2, memory;
+    __m128i counter;
+};
+#endif
+
+} // namespace fv3
