@@ -20,7 +20,7 @@ juce::AudioBuffer<float> noise (int numChannels, int numSamples, juce::int64 see
     return buffer;
 }
 
-double magnitudeDb (const juce::dsp::IIR::Filter<float>& filter, double frequency, double sampleRate)
+double magnitudeDb (const TransposedBiquad<float>& filter, double frequency, double sampleRate)
 {
     return juce::Decibels::gainToDecibels (
         filter.coefficients->getMagnitudeForFrequency (frequency, sampleRate));
@@ -102,7 +102,7 @@ TEST (AirEQ, ShelfCoefficientsMatchTheCookbookAtTenKilohertz)
     {
         float gainDb;
         double sampleRate;
-    } cases[]{ { 12.0f, 48000.0 }, { 6.0f, 44100.0 }, { 1.5f, 96000.0 } };
+    } cases[] { { 12.0f, 48000.0 }, { 6.0f, 44100.0 }, { 1.5f, 96000.0 } };
 
     for (const auto& c : cases)
     {
@@ -112,11 +112,11 @@ TEST (AirEQ, ShelfCoefficientsMatchTheCookbookAtTenKilohertz)
         const double beta = std::sqrt (a) * std::sin (w) / 0.7071;
         const double cw = std::cos (w);
         const double a0 = (a + 1) - (a - 1) * cw + beta;
-        const std::array<double, 5> expected{ a * ((a + 1) + (a - 1) * cw + beta) / a0,
-                                              -2 * a * ((a - 1) + (a + 1) * cw) / a0,
-                                              a * ((a + 1) + (a - 1) * cw - beta) / a0,
-                                              2 * ((a - 1) - (a + 1) * cw) / a0,
-                                              ((a + 1) - (a - 1) * cw - beta) / a0 };
+        const std::array<double, 5> expected { a * ((a + 1) + (a - 1) * cw + beta) / a0,
+                                               -2 * a * ((a - 1) + (a + 1) * cw) / a0,
+                                               a * ((a + 1) + (a - 1) * cw - beta) / a0,
+                                               2 * ((a - 1) - (a + 1) * cw) / a0,
+                                               ((a + 1) - (a - 1) * cw - beta) / a0 };
 
         const juce::dsp::IIR::Coefficients<float> actual (
             AirEQ<float>::makeHighShelf (decibelsToGain (c.gainDb), (float) c.sampleRate));
@@ -131,7 +131,9 @@ TEST (AirEQ, AmountMapsToZeroToTwelveDecibelsWithinItsRange)
     const struct
     {
         float percent, targetDb;
-    } cases[]{ { -5.0f, 0.0f }, { 25.0f, 3.0f }, { 100.0f, 12.0f }, { 150.0f, 12.0f }, { notANumber, 0.0f } };
+    } cases[] {
+        { -5.0f, 0.0f }, { 25.0f, 3.0f }, { 100.0f, 12.0f }, { 150.0f, 12.0f }, { notANumber, 0.0f }
+    };
 
     for (const auto& c : cases)
     {
@@ -149,7 +151,7 @@ TEST (AnalogWarmth, SwitchesOnAboveOneTenthPercentWithDriveFromTheAmount)
         float percent;
         bool enabled;
         float drive;
-    } cases[]{
+    } cases[] {
         { 0.0f, false, 1.0f },       { 0.1f, false, 1.0013825f },  { 0.11f, true, 1.0015211f },
         { 50.0f, true, 1.9952623f }, { 100.0f, true, 3.9810717f }, { 150.0f, true, 3.9810717f },
         { -3.0f, false, 1.0f },      { notANumber, false, 1.0f },

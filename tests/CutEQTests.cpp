@@ -24,7 +24,7 @@ void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::int64 seed)
 }
 
 // Stored as JUCE keeps them: b0, b1, b2, a1, a2 (a0 divided out).
-std::array<float, 5> storedCoefficients (const juce::dsp::IIR::Filter<float>& filter)
+std::array<float, 5> storedCoefficients (const TransposedBiquad<float>& filter)
 {
     const auto* raw = filter.coefficients->getRawCoefficients();
     return { raw[0], raw[1], raw[2], raw[3], raw[4] };
@@ -82,7 +82,7 @@ TEST (CutEQ, CoefficientsFollowTheButterworthTypeFormulasInSinglePrecision)
     {
         bool highPass;
         double cutoffHz, sampleRate;
-    } cases[]{
+    } cases[] {
         { false, 12000, 48000 }, // K = 1: the damping constant weighs most here
         { true, 12000, 48000 },  { false, 6000, 48000 }, { true, 20000, 96000 },
         { false, 1000, 44100 },  { true, 100, 44100 },   { true, 20, 48000 },
@@ -118,9 +118,9 @@ TEST (CutEQ, CutoffIsLimitedToTheAudioBandAndJumpsBeforePreparation)
     const struct
     {
         float requestedHz, expectedHz;
-    } cases[]{ { 5.0f, 20.0f },        { -100.0f, 20.0f },
-               { 20.0f, 20.0f },       { 8000.0f, 8000.0f },
-               { 50000.0f, 20000.0f }, { std::numeric_limits<float>::infinity(), 20000.0f } };
+    } cases[] { { 5.0f, 20.0f },        { -100.0f, 20.0f },
+                { 20.0f, 20.0f },       { 8000.0f, 8000.0f },
+                { 50000.0f, 20000.0f }, { std::numeric_limits<float>::infinity(), 20000.0f } };
 
     for (const auto& c : cases)
     {
@@ -162,8 +162,8 @@ protected:
     }
 
     LowPass cut;
-    juce::AudioBuffer<float> signal{ 2, 512 };
-    juce::AudioBuffer<float> output{ 2, 512 };
+    juce::AudioBuffer<float> signal { 2, 512 };
+    juce::AudioBuffer<float> output { 2, 512 };
     std::vector<float> cutoffs;
     int position = 0;
 };
@@ -335,7 +335,7 @@ TEST (CutEQHandOver, RequestsFromAnotherThreadWhileProcessingArriveWhole)
     LowPass cut;
     cut.prepare (48000.0, 2, 64);
     constexpr int numRequests = 2000;
-    std::atomic<bool> done{ false };
+    std::atomic<bool> done { false };
 
     std::thread controller (
         [&]

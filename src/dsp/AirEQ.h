@@ -4,6 +4,7 @@
 #include "dsp/FilterDesignLimits.h"
 #include "dsp/GainConversion.h"
 #include "dsp/LinearSmoothedValue.h"
+#include "dsp/TransposedBiquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -25,13 +26,14 @@ public:
     {
         sampleRate = (float) newSampleRate;
         filters.resize ((size_t) std::max (1, numChannels));
+        for (auto& filter : filters)
+            if (filter.coefficients == nullptr)
+                filter.coefficients = new juce::dsp::IIR::Coefficients<SampleType> (1, 0, 0, 1, 0, 0);
 
         gainDb.reset (newSampleRate);
         gainDb.setCurrentAndTarget (0.0f);
         updateCoefficients (decibelsToGain (0.0f));
 
-        // Reset after the second-order set is in place, so each filter sizes its state now and not
-        // on the audio thread's first sample.
         for (auto& filter : filters)
             filter.reset();
     }
@@ -63,14 +65,13 @@ public:
             updateCoefficients (decibelsToGain (currentDb));
         }
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& filter = filters[(size_t) ch];
-            auto* samples = buffer.getWritePointer (ch);
-
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = filter.processSample (samples[i]);
-        }
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        int ch = 0;
+        for (; ch + 1 < numChannels; ch += 2)
+            Filter::processPair (filters[(size_t) ch], channels[ch], filters[(size_t) ch + 1],
+                                 channels[ch + 1], numSamples);
+        if (ch < numChannels)
+            filters[(size_t) ch].process (channels[ch], numSamples);
     }
 
     // Clears every channel's filter memory (after broken input); the gain and its glide carry on.
@@ -104,7 +105,8 @@ public:
     float sampleRate = 44100.0f;
     float lastGainDb = 0.0f;    // shelf gain the current coefficients were made for
     LinearSmoothedValue gainDb; // the gliding shelf gain
-    std::vector<juce::dsp::IIR::Filter<SampleType>> filters; // one per channel
+    using Filter = TransposedBiquad<SampleType>;
+    std::vector<Filter> filters; // one per channel
 
 private:
     static_assert (std::is_same_v<SampleType, float>, "the air shelf is single precision");

@@ -3,6 +3,7 @@
 
 #include "dsp/FilterDesignLimits.h"
 #include "dsp/LinearSmoothedValue.h"
+#include "dsp/TransposedBiquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -27,7 +28,7 @@ template <typename SampleType, bool isHighPass>
 class CutEQ
 {
 public:
-    using Filter = juce::dsp::IIR::Filter<SampleType>;
+    using Filter = TransposedBiquad<SampleType>;
     using Coefficients = juce::dsp::IIR::Coefficients<SampleType>;
 
     static constexpr float minCutoffHz = 20.0f;
@@ -54,8 +55,6 @@ public:
         cutoff.setCurrentAndTarget (maxCutoffHz);
         updateCoefficients (maxCutoffHz);
 
-        // Reset after the second-order set is in place, so each filter sizes its state now and not
-        // on the audio thread's first sample.
         for (auto& filter : filters)
         {
             filter.coefficients = sharedCoefficients;
@@ -79,20 +78,25 @@ public:
 
         auto* const* channels = buffer.getArrayOfWritePointers();
 
-        for (int i = 0; i < numSamples; ++i)
+        // While the cutoff glides, one glide step per sample position, shared by all channels.
+        int i = 0;
+        for (; i < numSamples && cutoff.isGliding(); ++i)
         {
-            // One glide step per sample position, shared by all channels.
-            const auto cutoffHz = cutoff.next();
-
-            if (cutoffHz != lastCutoff)
-            {
-                lastCutoff = cutoffHz;
-                updateCoefficients (cutoffHz);
-            }
-
+            followCutoff (cutoff.next());
             for (int ch = 0; ch < numChannels; ++ch)
                 channels[ch][i] = filters[(size_t) ch].processSample (channels[ch][i]);
         }
+        if (i == numSamples)
+            return;
+
+        // Settled: the rest of the block runs on one coefficient set, two channels at a time.
+        followCutoff (cutoff.next());
+        int ch = 0;
+        for (; ch + 1 < numChannels; ch += 2)
+            Filter::processPair (filters[(size_t) ch], channels[ch] + i, filters[(size_t) ch + 1],
+                                 channels[ch + 1] + i, numSamples - i);
+        if (ch < numChannels)
+            filters[(size_t) ch].process (channels[ch] + i, numSamples - i);
     }
 
     // Clears every channel's filter memory (after broken input); the cutoff and its glide carry on.
@@ -157,6 +161,15 @@ public:
 private:
     static_assert (std::is_same_v<SampleType, float>, "the cut filters are single precision");
     static_assert (std::atomic<float>::is_always_lock_free);
+
+    void followCutoff (float cutoffHz) noexcept
+    {
+        if (cutoffHz != lastCutoff)
+        {
+            lastCutoff = cutoffHz;
+            updateCoefficients (cutoffHz);
+        }
+    }
 
     // Rewrites the shared set in place: the storage exists, so JUCE reassigns without allocating,
     // and the arithmetic (a multiply by 1 / a0) is that of building a new set.
