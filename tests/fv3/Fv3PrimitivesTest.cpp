@@ -231,6 +231,35 @@ TEST (Fv3Resize, TapLineKeepsNewestSamples)
     EXPECT_EQ (line.tap (1), 12.0f);
 }
 
+// A block appended at once sees the same history as the same samples pushed one by one, also when the
+// buffer runs full and the newest samples move back to its start.
+TEST (Fv3Resize, TapLineBlocksSeeTheHistoryOfSinglePushes)
+{
+    delayline single, blocks;
+    for (delayline* line : { &single, &blocks })
+    {
+        line->reserve (8);
+        line->setsize (5);
+    }
+    float next = 1.0f;
+    for (long blockLength : { 3L, 1L, 11L, 7L, 11L, 2L, 9L })
+    {
+        ASSERT_LE (blockLength, blocks.longestAppend());
+        std::vector<float> x (static_cast<size_t> (blockLength));
+        for (float& v : x)
+            v = next++;
+        const float* p = blocks.append (x.data(), blockLength);
+        for (long s = 0; s < blockLength; ++s)
+        {
+            single.push (x[static_cast<size_t> (s)]);
+            for (long k = 0; k < 5; ++k)
+                ASSERT_EQ (p[s - k], single.tap (k)) << "sample " << p[s] << ", tap " << k;
+        }
+    }
+    for (long k = 0; k < 5; ++k)
+        EXPECT_EQ (blocks.tap (k), single.tap (k));
+}
+
 class Fv3ModulatedResize : public testing::Test
 {
 protected:

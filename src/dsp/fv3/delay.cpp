@@ -1,6 +1,7 @@
 #include "fv3/delay.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace fv3
 {
@@ -48,18 +49,27 @@ void delayline::setsize (long n)
     n = std::min (n, capacity() / 2);
     if (n <= 0 || n == size)
         return;
-    // Newest first from the base index; ages beyond the old length read as silence.
+    // The newest samples keep their ages; ages beyond the old length read as silence.
     float* const data = storage.data();
-    if (size > 0)
-        std::rotate (data, data + base, data + size);
-    if (n > size)
-        std::fill (data + size, data + n, 0.0f);
-    std::copy (data, data + n, data + n);
+    const long kept = std::min (n, size);
+    std::memmove (data + (n - kept), data + (end - kept), static_cast<size_t> (kept) * sizeof (float));
+    std::fill (data, data + (n - kept), 0.0f);
     size = n;
-    base = 0;
+    end = n;
 }
 
-void delayline::mute() { std::fill (storage.begin(), storage.begin() + 2 * size, 0.0f); }
+void delayline::mute()
+{
+    std::fill (storage.begin(), storage.begin() + size, 0.0f);
+    end = size;
+}
+
+void delayline::rewind()
+{
+    float* const data = storage.data();
+    std::memmove (data, data + (end - size), static_cast<size_t> (size) * sizeof (float));
+    end = size;
+}
 
 void comb::setsize (long n)
 {

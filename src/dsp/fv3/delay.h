@@ -6,6 +6,7 @@
 
 #include "fv3/utils.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace fv3
@@ -56,31 +57,51 @@ private:
 };
 
 // Tap line (freeverb3 `delayline`): tap k reads the input of k samples ago, tap 0 the sample just pushed.
-// Every sample is stored twice, one line length apart, so that a tap never wraps around the ring.
+// The samples lie oldest first in a buffer twice the longest line, so that the history of a whole block
+// is one run of memory that never wraps: new samples go after the newest, and only when the buffer is
+// full are the newest `size` samples moved back to its start (on average one copy per sample).
 class delayline : public linestore
 {
 public:
-    // Room for lines of up to `length` samples (and their mirror).
+    // Room for lines of up to `length` samples (and as much again to append into).
     void reserve (long length) { linestore::reserve (2 * length); }
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
-    bool stateWithin (float limit) const { return storedWithin (size, limit); }
+    bool stateWithin (float limit) const { return allWithin (storage.data() + end - size, size, limit); }
 
     void push (float x)
     {
-        if (--base < 0)
-            base = size - 1;
-        storage[base] = x;
-        storage[base + size] = x;
+        makeRoomFor (1);
+        storage[end++] = x;
     }
 
     // k from 0 to getsize() - 1.
-    float tap (long k) const { return storage[base + k]; }
+    float tap (long k) const { return storage[end - 1 - k]; }
+
+    // The most samples append() takes at once.
+    long longestAppend() const { return capacity() - size; }
+    // Pushes n <= longestAppend() samples. Returns where they now lie: for the returned p, p[s] is x[s],
+    // and p[s - k] the input k samples before it, for k from 0 to getsize() - 1.
+    const float* append (const float* x, long n)
+    {
+        makeRoomFor (n);
+        float* const p = storage.data() + end;
+        std::copy (x, x + n, p);
+        end += n;
+        return p;
+    }
 
 private:
+    void makeRoomFor (long n)
+    {
+        if (end + n > capacity())
+            rewind();
+    }
+    void rewind();
+
     long size = 0;
-    long base = 0;
+    long end = 0; // one past the newest sample; never below size
 };
 
 // Feed-forward comb (freeverb3 `comb`, as the spin comb uses it): y[n] = x[n] + g[n] * x[n - N].

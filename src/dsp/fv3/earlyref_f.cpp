@@ -195,31 +195,52 @@ bool earlyref_f::signalWithin (float limit) const
 
 void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
 {
-    const float dry = getdryr();
-    for (long k = 0; k < n; ++k)
+    const long chunk = std::min ({ kChunk, tapLineL.longestAppend(), tapLineR.longestAppend() });
+    for (long start = 0; start < n; start += chunk)
     {
+        const long m = std::min (chunk, n - start);
+        float eL[kChunk], eR[kChunk];
+        sumTaps (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m);
+        sumTaps (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m);
+        mixOutput (eL, eR, inL + start, inR + start, outL + start, outR + start, m);
+    }
+}
+
+// Tap by tap over the chunk: each sample still adds its taps in pattern order, from 0, so every sum is
+// the one a sample-by-sample loop makes, while the loop over the samples vectorises.
+void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& gains,
+                          const std::array<long, kTaps>& indices, float* e, long m)
+{
+    std::fill (e, e + m, 0.0f);
+    for (size_t j = 0; j < kTaps; ++j)
+    {
+        const float gain = gains[j];
+        const float* const tap = history - indices[j];
+        for (long s = 0; s < m; ++s)
+            e[s] = e[s] + gain * tap[s];
+    }
+}
+
+void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
+                            float* outR, long m)
+{
+    const float dry = getdryr();
+    for (long k = 0; k < m; ++k)
+    {
+        // Read before writing: the output may be the input.
         const float xL = inL[k];
         const float xR = inR[k];
         const float dryL = dryDelayL.process (xL) * dry;
         const float dryR = dryDelayR.process (xR) * dry;
+        const float wetL = wetDelayL.process (eL[k]);
+        const float wetR = wetDelayR.process (eR[k]);
 
-        tapLineL.push (xL);
-        tapLineR.push (xR);
-        float eL = 0.0f;
-        float eR = 0.0f;
-        for (size_t j = 0; j < kTaps; ++j)
-            eL = eL + tapGainL[j] * tapLineL.tap (tapIndexL[j]);
-        for (size_t j = 0; j < kTaps; ++j)
-            eR = eR + tapGainR[j] * tapLineR.tap (tapIndexR[j]);
-        eL = wetDelayL.process (eL);
-        eR = wetDelayR.process (eR);
-
-        float c = crossAllpassL.process (crossDelayL.process (xR + eR));
-        float s = diffusionAllpassL.process (wet1 * eL + wet2 * c);
+        float c = crossAllpassL.process (crossDelayL.process (xR + wetR));
+        float s = diffusionAllpassL.process (wet1 * wetL + wet2 * c);
         outL[k] = dryL + outLpfL.process (outHpfL.process (s));
 
-        c = crossAllpassR.process (crossDelayR.process (xL + eL));
-        s = diffusionAllpassR.process (wet1 * eR + wet2 * c);
+        c = crossAllpassR.process (crossDelayR.process (xL + wetL));
+        s = diffusionAllpassR.process (wet1 * wetR + wet2 * c);
         outR[k] = dryR + outLpfR.process (outHpfR.process (s));
     }
 }

@@ -30,6 +30,12 @@ protected:
 
 private:
     static constexpr size_t kTaps = 18;
+    static constexpr long kChunk = 64;
+
+    static void sumTaps (const float* history, const std::array<float, kTaps>& gains,
+                         const std::array<long, kTaps>& indices, float* e, long m);
+    void mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
+                    float* outR, long m);
 
     void setLRDelay (float ms);
     void setLRCrossApFreq (float fc, float bw);
