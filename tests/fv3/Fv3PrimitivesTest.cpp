@@ -319,7 +319,8 @@ std::uint32_t bitsOf (float v)
 }
 } // namespace
 
-// The masked flush against freeverb3's definition, bit for bit, the signs of zero included.
+// Both forms of the flush (in the float registers and on the integer bits) against freeverb3's
+// definition, bit for bit, the signs of zero included.
 TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
 {
     using limits = std::numeric_limits<float>;
@@ -330,6 +331,7 @@ TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
     {
         const float expected = (std::isnormal (v) || v == 0.0f) ? v : 0.0f;
         EXPECT_EQ (bitsOf (flush (v)), bitsOf (expected)) << v;
+        EXPECT_EQ (bitsOf (flushOnBits (v)), bitsOf (expected)) << v;
     }
 }
 } // namespace fv3

@@ -125,17 +125,6 @@ struct sse2_lanes
     {
         return { _mm_mul_ps (x.lo, y.lo), _mm_mul_ps (x.hi, y.hi) };
     }
-    // fv3::flush per lane: normals and both zeros pass, everything else becomes +0. The magnitudes are
-    // non-negative as signed integers, so signed compares order them correctly.
-    static __m128 flush4 (__m128 x)
-    {
-        const __m128i bits = _mm_castps_si128 (x);
-        const __m128i magnitude = _mm_and_si128 (bits, _mm_set1_epi32 (0x7fffffff));
-        const __m128i normal = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x007fffff)),
-                                              _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x7f800000)));
-        const __m128i zero = _mm_cmpeq_epi32 (magnitude, _mm_setzero_si128());
-        return _mm_castsi128_ps (_mm_and_si128 (bits, _mm_or_si128 (normal, zero)));
-    }
     friend sse2_lanes flush (const sse2_lanes& x) { return { flush4 (x.lo), flush4 (x.hi) }; }
 
     // The portable butterflies as lane shuffles with the same adds: a - b is the same float operation as

@@ -153,10 +153,8 @@ private:
     __m128 step()
     {
         const __m128 out = im;
-        const __m128 nextRe =
-            sse2_lanes::flush4 (_mm_sub_ps (_mm_mul_ps (re, stepRe), _mm_mul_ps (im, stepIm)));
-        const __m128 nextIm =
-            sse2_lanes::flush4 (_mm_add_ps (_mm_mul_ps (re, stepIm), _mm_mul_ps (im, stepRe)));
+        const __m128 nextRe = flush4 (_mm_sub_ps (_mm_mul_ps (re, stepRe), _mm_mul_ps (im, stepIm)));
+        const __m128 nextIm = flush4 (_mm_add_ps (_mm_mul_ps (re, stepIm), _mm_mul_ps (im, stepRe)));
         re = nextRe;
         im = nextIm;
         const __m128i due =
@@ -172,15 +170,14 @@ private:
         clamped = select (_mm_cmplt_ps (out, minusOne), minusOne, clamped);
 
         const __m128 x = _mm_mul_ps (clamped, factor);
-        const __m128 y = sse2_lanes::flush4 (_mm_add_ps (_mm_mul_ps (x, b1), memory));
-        memory = sse2_lanes::flush4 (_mm_add_ps (_mm_mul_ps (y, a2), _mm_mul_ps (x, b2)));
+        const __m128 y = flush4 (_mm_add_ps (_mm_mul_ps (x, b1), memory));
+        memory = flush4 (_mm_add_ps (_mm_mul_ps (y, a2), _mm_mul_ps (x, b2)));
         return y;
     }
 
     void renormalise (__m128 due)
     {
-        const __m128 magnitude =
-            sse2_lanes::flush4 (_mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
+        const __m128 magnitude = flush4 (_mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
         re = select (due, _mm_div_ps (re, magnitude), re);
         im = select (due, _mm_div_ps (im, magnitude), im);
     }

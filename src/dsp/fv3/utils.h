@@ -7,12 +7,30 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fv3
 {
 
+#if defined(__SSE2__)
+// freeverb3's anti-denormal step on four floats: normals and both zeros pass, everything else becomes +0.
+// The magnitudes are non-negative as signed integers, so signed compares order them correctly.
+inline __m128 flush4 (__m128 x)
+{
+    const __m128i bits = _mm_castps_si128 (x);
+    const __m128i magnitude = _mm_and_si128 (bits, _mm_set1_epi32 (0x7fffffff));
+    const __m128i normal = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x007fffff)),
+                                          _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x7f800000)));
+    const __m128i zero = _mm_cmpeq_epi32 (magnitude, _mm_setzero_si128());
+    return _mm_castsi128_ps (_mm_and_si128 (bits, _mm_or_si128 (normal, zero)));
+}
+#endif
+
 // freeverb3's anti-denormal step: subnormals, infinities and NaNs all become +0; normal numbers and
-// both zeros pass unchanged. Done on the bits with a mask, since it runs some 75 times per sample.
-inline float flush (float v)
+// both zeros pass unchanged. Done on the bits without a branch.
+inline float flushOnBits (float v)
 {
     std::uint32_t bits;
     std::memcpy (&bits, &v, sizeof bits);
@@ -22,6 +40,17 @@ inline float flush (float v)
     bits &= 0u - static_cast<std::uint32_t> (keep);
     std::memcpy (&v, &bits, sizeof v);
     return v;
+}
+
+// The same step as the engines use it, some 75 times per sample and often inside a filter's recursion:
+// where SSE2 is there, without moving the value out of the float registers and back.
+inline float flush (float v)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_f32 (flush4 (_mm_set_ss (v)));
+#else
+    return flushOnBits (v);
+#endif
 }
 
 // Health checks of the engines' state: a value is within a limit when it is finite and no larger in
