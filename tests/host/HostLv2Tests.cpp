@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 namespace
 {
@@ -69,6 +71,30 @@ struct Lv2Plugin
     juce::StringArray uris;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+// The values the plug-in reports to the host. JUCE's LV2 host hands every patch:Set on the plug-in's
+// output to the hosted parameter, which tells its listeners; nothing else in a block does. LV2's
+// "enabled" port, the host's bypass, is the host's own control port and is left out.
+class ReportedValues : private juce::AudioProcessorListener
+{
+public:
+    explicit ReportedValues (juce::AudioPluginInstance& p) : plugin (p) { plugin.addListener (this); }
+    ~ReportedValues() override { plugin.removeListener (this); }
+
+    // Parameter index to the last value reported since the previous call.
+    std::map<int, float> take() { return std::exchange (reports, {}); }
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        if (index != plugin.getBypassParameter()->getParameterIndex())
+            reports[index] = value;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioPluginInstance& plugin;
+    std::map<int, float> reports;
 };
 } // namespace
 
@@ -185,5 +211,68 @@ TEST (HostLv2, ChoosingAHallFromTheHostRecallsItsSettings)
     }
     EXPECT_FLOAT_EQ (lv2.parameterNamed ("Decay")->getCurrentValueAsText().getFloatValue(), 6.8f);
     EXPECT_FLOAT_EQ (lv2.parameterNamed ("Space Size")->getCurrentValueAsText().getFloatValue(), 100.0f);
+    plugin.releaseResources();
+}
+
+// Answers to a host's patch:Get are not tested here: JUCE's LV2 host writes only its own patch:Set
+// messages to the plug-in's input and offers no way to send another message.
+TEST (HostLv2, ReportsItsValuesToTheHostWhenFreshAndAfterARestore)
+{
+    Lv2Plugin lv2;
+    auto& plugin = *lv2.instance;
+    ReportedValues reported (plugin);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 512);
+    const auto processBlock = [&]
+    {
+        block.clear();
+        plugin.processBlock (block, midi);
+    };
+    // Every parameter but the bypass, each at its default.
+    const auto expectEveryValueAtItsDefault = [&] (const std::map<int, float>& values)
+    {
+        EXPECT_EQ (values.size(), (size_t) sorv::numParameters);
+        for (auto* p : plugin.getParameters())
+            if (p != plugin.getBypassParameter())
+            {
+                const auto it = values.find (p->getParameterIndex());
+                ASSERT_TRUE (it != values.end()) << p->getName (100) << " not reported";
+                EXPECT_FLOAT_EQ (it->second, p->getDefaultValue()) << p->getName (100);
+            }
+    };
+
+    // A host knows a patch parameter's value only from the plug-in's messages, so a fresh instance
+    // reports every value with its first block. (JUCE's host makes the instance again here and gives
+    // it the old one's state.)
+    plugin.prepareToPlay (48000.0, 512);
+    reported.take();
+    processBlock();
+    expectEveryValueAtItsDefault (reported.take());
+
+    for (int i = 0; i < 3; ++i)
+        processBlock();
+    EXPECT_TRUE (reported.take().empty()) << "idle blocks report nothing";
+
+    // A restore reports every value, also the ones it leaves as they were. Mix is moved away first:
+    // the host keeps showing the moved value until the plug-in reports the restored one.
+    const auto defaults = [&]
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        return state;
+    }();
+    auto* mix = lv2.parameterNamed ("Mix");
+    mix->setValueNotifyingHost (0.0f);
+    processBlock();
+    reported.take();
+
+    plugin.setStateInformation (defaults.getData(), (int) defaults.getSize());
+    EXPECT_EQ (mix->getValue(), 0.0f);
+    processBlock();
+    expectEveryValueAtItsDefault (reported.take());
+    EXPECT_FLOAT_EQ (mix->getValue(), mix->getDefaultValue());
+
+    processBlock();
+    EXPECT_TRUE (reported.take().empty());
     plugin.releaseResources();
 }
