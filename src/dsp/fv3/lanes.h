@@ -156,6 +156,65 @@ private:
 };
 #endif
 
+// Two floats worked on as one value: the left and right channels of a stage that runs both side by
+// side. Same rule as the eight lanes: per lane exactly the scalar float operation.
+struct portable_pair
+{
+    float v[2];
+
+    static portable_pair of (float a, float b) { return { { a, b } }; }
+    float first() const { return v[0]; }
+    float second() const { return v[1]; }
+
+    friend portable_pair operator+ (const portable_pair& x, const portable_pair& y)
+    {
+        return { { x.v[0] + y.v[0], x.v[1] + y.v[1] } };
+    }
+    friend portable_pair operator- (const portable_pair& x, const portable_pair& y)
+    {
+        return { { x.v[0] - y.v[0], x.v[1] - y.v[1] } };
+    }
+    friend portable_pair operator* (const portable_pair& x, const portable_pair& y)
+    {
+        return { { x.v[0] * y.v[0], x.v[1] * y.v[1] } };
+    }
+    friend portable_pair flush (const portable_pair& x)
+    {
+        return { { fv3::flush (x.v[0]), fv3::flush (x.v[1]) } };
+    }
+};
+
+#if defined(__SSE2__)
+// The pair in the low half of an SSE2 register; the high half holds zeros.
+struct sse2_pair
+{
+    __m128 x;
+
+    static sse2_pair of (float a, float b) { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
+    float first() const { return _mm_cvtss_f32 (x); }
+    float second() const { return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))); }
+
+    friend sse2_pair operator+ (const sse2_pair& a, const sse2_pair& b) { return { _mm_add_ps (a.x, b.x) }; }
+    friend sse2_pair operator- (const sse2_pair& a, const sse2_pair& b) { return { _mm_sub_ps (a.x, b.x) }; }
+    friend sse2_pair operator* (const sse2_pair& a, const sse2_pair& b) { return { _mm_mul_ps (a.x, b.x) }; }
+    friend sse2_pair flush (const sse2_pair& a) { return { flush4 (a.x) }; }
+};
+#endif
+
+// The pair type that goes with a lane type: one dispatch picks both.
+template <typename Lanes>
+struct pair_of
+{
+    using type = portable_pair;
+};
+#if defined(__SSE2__)
+template <>
+struct pair_of<sse2_lanes>
+{
+    using type = sse2_pair;
+};
+#endif
+
 // The fastest way this build and processor offer.
 inline lanepath fastestLanePath()
 {
