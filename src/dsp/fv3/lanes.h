@@ -27,6 +27,7 @@ enum class lanepath
 
 struct portable_lanes
 {
+    static constexpr std::size_t width = kLaneCount;
     float v[kLaneCount];
 
     static portable_lanes load (const float* p)
@@ -94,6 +95,7 @@ struct portable_lanes
 #if defined(__SSE2__)
 struct sse2_lanes
 {
+    static constexpr std::size_t width = kLaneCount;
     __m128 lo, hi; // lanes 0-3 and 4-7
 
     static sse2_lanes load (const float* p) { return { _mm_load_ps (p), _mm_load_ps (p + 4) }; }
@@ -160,9 +162,16 @@ private:
 // side. Same rule as the eight lanes: per lane exactly the scalar float operation.
 struct portable_pair
 {
+    static constexpr std::size_t width = 2;
     float v[2];
 
     static portable_pair of (float a, float b) { return { { a, b } }; }
+    static portable_pair gather (const float (&p)[2]) { return of (p[0], p[1]); }
+    void store (float* p) const
+    {
+        p[0] = v[0];
+        p[1] = v[1];
+    }
     float first() const { return v[0]; }
     float second() const { return v[1]; }
 
@@ -188,9 +197,12 @@ struct portable_pair
 // The pair in the low half of an SSE2 register; the high half holds zeros.
 struct sse2_pair
 {
+    static constexpr std::size_t width = 2;
     __m128 x;
 
     static sse2_pair of (float a, float b) { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
+    static sse2_pair gather (const float (&p)[2]) { return of (p[0], p[1]); }
+    void store (float* p) const { _mm_storel_pi (reinterpret_cast<__m64*> (p), x); }
     float first() const { return _mm_cvtss_f32 (x); }
     float second() const { return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))); }
 

@@ -7,6 +7,7 @@
 
 #include "fv3/delaym.h"
 #include "fv3/filters.h"
+#include "fv3/lanefilters.h"
 #include "fv3/lanes.h"
 
 #include <array>
@@ -25,11 +26,9 @@ public:
     loopbank (std::array<biquad, kLaneCount>& highShelves, std::array<biquad, kLaneCount>& lowShelves,
               std::array<allpassm, kLaneCount>& diffusers, std::array<delaym, kLaneCount>& delays,
               const Channels& diffuserTapMap, const Channels& delayTapMap)
-        : highObjects (highShelves), lowObjects (lowShelves), diffuserObjects (diffusers),
-          delayObjects (delays), diffuserTaps (diffuserTapMap), delayTaps (delayTapMap)
+        : diffuserObjects (diffusers), delayObjects (delays), diffuserTaps (diffuserTapMap),
+          delayTaps (delayTapMap), high (addressesOf (highShelves)), low (addressesOf (lowShelves))
     {
-        high.take (highShelves);
-        low.take (lowShelves);
         float feedback[kLaneCount], gain[kLaneCount];
         for (std::size_t k = 0; k < kLaneCount; ++k)
         {
@@ -42,10 +41,9 @@ public:
         delayLines.take (delays);
     }
 
+    // The shelves hand their memories back as they go.
     ~loopbank()
     {
-        high.giveBack (highObjects);
-        low.giveBack (lowObjects);
         diffuserLines.giveBack (diffuserObjects);
         delayLines.giveBack (delayObjects);
     }
@@ -73,43 +71,6 @@ public:
     }
 
 private:
-    // Eight biquads, stepped as fv3::biquad steps one.
-    struct Biquads
-    {
-        Lanes b0, b1, b2, a1, a2;
-        Lanes x1, x2, y1, y2;
-
-        void take (const std::array<biquad, kLaneCount>& filters)
-        {
-            alignas (16) float c[9][kLaneCount];
-            for (std::size_t k = 0; k < kLaneCount; ++k)
-            {
-                const biquad& f = filters[k];
-                const biquad::Memory m = f.memory();
-                const float values[9] = { f.getb0(), f.getb1(), f.getb2(), f.geta1(), f.geta2(),
-                                          m.x1,      m.x2,      m.y1,      m.y2 };
-                for (std::size_t i = 0; i < 9; ++i)
-                    c[i][k] = values[i];
-            }
-            Lanes* const targets[9] = { &b0, &b1, &b2, &a1, &a2, &x1, &x2, &y1, &y2 };
-            for (std::size_t i = 0; i < 9; ++i)
-                *targets[i] = Lanes::load (c[i]);
-        }
-
-        void giveBack (std::array<biquad, kLaneCount>& filters) const
-        {
-            alignas (16) float m[4][kLaneCount];
-            x1.store (m[0]);
-            x2.store (m[1]);
-            y1.store (m[2]);
-            y2.store (m[3]);
-            for (std::size_t k = 0; k < kLaneCount; ++k)
-                filters[k].setMemory ({ m[0][k], m[1][k], m[2][k], m[3][k] });
-        }
-
-        Lanes process (const Lanes& x) { return directFormOneStep (x, b0, b1, b2, a1, a2, x1, x2, y1, y2); }
-    };
-
     // Eight modulated lines (fv3::modline's read and write, same index arithmetic).
     struct Lines
     {
@@ -183,13 +144,11 @@ private:
         }
     };
 
-    std::array<biquad, kLaneCount>& highObjects;
-    std::array<biquad, kLaneCount>& lowObjects;
     std::array<allpassm, kLaneCount>& diffuserObjects;
     std::array<delaym, kLaneCount>& delayObjects;
     const Channels diffuserTaps, delayTaps;
 
-    Biquads high, low;
+    biquadlanes<Lanes> high, low;
     Lines diffuserLines, delayLines;
     Lanes diffuserFeedback, delayGain;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fv3/delay.h"
+#include "fv3/lanes.h"
 
 namespace fv3
 {
@@ -45,6 +46,15 @@ public:
     void setdryr (float value);
     float getdryr() const { return dry; }
 
+    // How the stages that run several channels side by side do it; every available path gives the same
+    // bits. The fastest by default.
+    void setlanepath (lanepath path)
+    {
+        if (lanePathAvailable (path))
+            lanes = path;
+    }
+    lanepath getlanepath() const { return lanes; }
+
     virtual void mute();
     // Clears every memory, including any that mute() keeps; the settings stay.
     virtual void clearState() { mute(); }
@@ -82,6 +92,8 @@ protected:
 
     float wet1 = 0.0f, wet2 = 0.0f;
     delay dryDelayL, dryDelayR, wetDelayL, wetDelayR;
+    // The path the engine's processing dispatches on; only setlanepath changes it.
+    lanepath lanes = fastestLanePath();
 
 private:
     void update_wet();

@@ -24,13 +24,6 @@ public:
     bool modulationWithin (float limit) const override;
     // Safe in place, and for any block length: nothing is buffered between input and output.
     void processreplace (float* inL, float* inR, float* outL, float* outR, long n) override;
-    // How the eight loop channels run; every available path gives the same bits. The fastest by default.
-    void setlanepath (lanepath path)
-    {
-        if (lanePathAvailable (path))
-            lanes = path;
-    }
-    lanepath getlanepath() const { return lanes; }
     // Runs only the modulation oscillators, as n samples of processing would: a caller that skips silent
     // blocks (whose output it knows to be silence) keeps the modulation in phase with a full render.
     void advanceModulation (long n);
@@ -96,7 +89,6 @@ private:
     float spinFreq = 0.0f;
     float wander = 0.0f;
     float spinFactor = 0.0f;
-    lanepath lanes = fastestLanePath();
 };
 
 } // namespace fv3
