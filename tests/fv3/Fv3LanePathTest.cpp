@@ -1,5 +1,6 @@
-// The tail's loop channels run on every lane path this build and processor offer; each path must give the
-// same bits as the plain C++ one, at any block length and at sizes where lines limit their excursion.
+// Both engines run on every lane path this build and processor offer (the tail's eight loop channels, the
+// early reflections' output stage with left and right as a pair); each path must give the same bits as
+// the plain C++ one, at any block length and at sizes where lines limit their excursion.
 #include "ReverbCoreHarness.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,20 @@ struct LaneCase
 };
 void PrintTo (const LaneCase& c, std::ostream* os) { *os << c.name; }
 
+StereoSignal render (fv3::revbase_f& engine, const LaneCase& c, fv3::lanepath path, const StereoSignal& input)
+{
+    engine.setlanepath (path);
+    StereoSignal out { std::vector<float> (input.left.size()), std::vector<float> (input.right.size()) };
+    for (long start = 0; start < input.frames(); start += c.blockSize)
+    {
+        const long n = std::min (c.blockSize, input.frames() - start);
+        engine.processreplace (const_cast<float*> (input.left.data() + start),
+                               const_cast<float*> (input.right.data() + start), out.left.data() + start,
+                               out.right.data() + start, n);
+    }
+    return out;
+}
+
 StereoSignal renderTail (const LaneCase& c, fv3::lanepath path, const StereoSignal& input)
 {
     auto tail = std::make_unique<fv3::zrev2_f>();
@@ -28,16 +43,24 @@ StereoSignal renderTail (const LaneCase& c, fv3::lanepath path, const StereoSign
     tail->setRSFactor (c.roomFactor);
     tail->setrt60 (3.0f);
     tail->setwander (3.0f);
-    tail->setlanepath (path);
-    StereoSignal out { std::vector<float> (input.left.size()), std::vector<float> (input.right.size()) };
-    for (long start = 0; start < input.frames(); start += c.blockSize)
-    {
-        const long n = std::min (c.blockSize, input.frames() - start);
-        tail->processreplace (const_cast<float*> (input.left.data() + start),
-                              const_cast<float*> (input.right.data() + start), out.left.data() + start,
-                              out.right.data() + start, n);
-    }
-    return out;
+    return render (*tail, c, path, input);
+}
+
+StereoSignal renderEarly (const LaneCase& c, fv3::lanepath path, const StereoSignal& input)
+{
+    auto early = std::make_unique<fv3::earlyref_f>();
+    early->setSampleRate (c.sampleRate);
+    early->setRSFactor (c.roomFactor);
+    early->setwidth (0.7f);
+    return render (*early, c, path, input);
+}
+
+void expectSameBits (const StereoSignal& expected, const StereoSignal& actual)
+{
+    EXPECT_EQ (0,
+               std::memcmp (expected.left.data(), actual.left.data(), expected.left.size() * sizeof (float)));
+    EXPECT_EQ (
+        0, std::memcmp (expected.right.data(), actual.right.data(), expected.right.size() * sizeof (float)));
 }
 
 class Fv3LanePaths : public testing::TestWithParam<LaneCase>
@@ -48,20 +71,24 @@ TEST_P (Fv3LanePaths, EveryAvailablePathGivesThePortableBits)
 {
     const LaneCase& c = GetParam();
     const StereoSignal input = noiseBurst (7, 0.05f, c.sampleRate, static_cast<long> (c.sampleRate * 0.5f));
-    const StereoSignal portable = renderTail (c, fv3::lanepath::portable, input);
+    const StereoSignal portableTail = renderTail (c, fv3::lanepath::portable, input);
+    const StereoSignal portableEarly = renderEarly (c, fv3::lanepath::portable, input);
     for (const auto path : { fv3::lanepath::sse2 })
     {
         if (!fv3::lanePathAvailable (path))
             continue;
-        const StereoSignal other = renderTail (c, path, input);
-        EXPECT_EQ (
-            0, std::memcmp (portable.left.data(), other.left.data(), portable.left.size() * sizeof (float)));
-        EXPECT_EQ (0, std::memcmp (portable.right.data(), other.right.data(),
-                                   portable.right.size() * sizeof (float)));
+        {
+            SCOPED_TRACE ("tail");
+            expectSameBits (portableTail, renderTail (c, path, input));
+        }
+        {
+            SCOPED_TRACE ("early reflections");
+            expectSameBits (portableEarly, renderEarly (c, path, input));
+        }
     }
 }
 
-// Block lengths around the engine's internal chunk of 64; the smallest room at 8 kHz makes lines whose
+// Block lengths around the engines' internal chunks of 64; the smallest room at 8 kHz makes lines whose
 // excursion is limited by their size, which then make their own modulation taps.
 INSTANTIATE_TEST_SUITE_P (Cases, Fv3LanePaths,
                           testing::Values (LaneCase { "defaults_48k_block512", 48000.0f, 1.0f, 512 },

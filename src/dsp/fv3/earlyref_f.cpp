@@ -1,5 +1,7 @@
 #include "fv3/earlyref_f.h"
 
+#include "fv3/lanefilters.h"
+
 #include <algorithm>
 
 namespace fv3
@@ -195,6 +197,16 @@ bool earlyref_f::signalWithin (float limit) const
 
 void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
 {
+#if defined(__SSE2__)
+    if (lanes == lanepath::sse2)
+        return processWith<sse2_lanes> (inL, inR, outL, outR, n);
+#endif
+    processWith<portable_lanes> (inL, inR, outL, outR, n);
+}
+
+template <typename Lanes>
+void earlyref_f::processWith (const float* inL, const float* inR, float* outL, float* outR, long n)
+{
     const long chunk = std::min ({ kChunk, tapLineL.longestAppend(), tapLineR.longestAppend() });
     for (long start = 0; start < n; start += chunk)
     {
@@ -202,7 +214,8 @@ void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* out
         float eL[kChunk], eR[kChunk];
         sumTaps (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m);
         sumTaps (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m);
-        mixOutput (eL, eR, inL + start, inR + start, outL + start, outR + start, m);
+        mixOutput<typename pair_of<Lanes>::type> (eL, eR, inL + start, inR + start, outL + start,
+                                                  outR + start, m);
     }
 }
 
@@ -221,27 +234,36 @@ void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& 
     }
 }
 
+// The filters and the mix run left and right side by side, each lane doing what one side's chain does.
+// The cross terms read the other side's input and reflections, which are known before the filters run.
+// The filter pairs are made for each chunk: as locals their memories stay in registers, where a
+// longer-lived object's would go through memory on every sample (a store through the float pointers could
+// change it, for all the compiler knows). The short delays stay one per side: only their samples move.
+template <typename Pair>
 void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                             float* outR, long m)
 {
-    const float dry = getdryr();
+    biquadlanes<Pair> crossAllpass ({ &crossAllpassL, &crossAllpassR });
+    biquadlanes<Pair> diffusionAllpass ({ &diffusionAllpassL, &diffusionAllpassR });
+    iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
+    const Pair dry = Pair::of (getdryr(), getdryr());
+    const Pair w1 = Pair::of (wet1, wet1), w2 = Pair::of (wet2, wet2);
     for (long k = 0; k < m; ++k)
     {
         // Read before writing: the output may be the input.
         const float xL = inL[k];
         const float xR = inR[k];
-        const float dryL = dryDelayL.process (xL) * dry;
-        const float dryR = dryDelayR.process (xR) * dry;
+        const Pair dried = Pair::of (dryDelayL.process (xL), dryDelayR.process (xR)) * dry;
         const float wetL = wetDelayL.process (eL[k]);
         const float wetR = wetDelayR.process (eR[k]);
+        const Pair wet = Pair::of (wetL, wetR);
 
-        float c = crossAllpassL.process (crossDelayL.process (xR + wetR));
-        float s = diffusionAllpassL.process (wet1 * wetL + wet2 * c);
-        outL[k] = dryL + outLpfL.process (outHpfL.process (s));
-
-        c = crossAllpassR.process (crossDelayR.process (xL + wetL));
-        s = diffusionAllpassR.process (wet1 * wetR + wet2 * c);
-        outR[k] = dryR + outLpfR.process (outHpfR.process (s));
+        const Pair crossed = Pair::of (crossDelayL.process (xR + wetR), crossDelayR.process (xL + wetL));
+        const Pair c = crossAllpass.process (crossed);
+        const Pair s = diffusionAllpass.process (w1 * wet + w2 * c);
+        const Pair out = dried + lpf.process (hpf.process (s));
+        outL[k] = out.first();
+        outR[k] = out.second();
     }
 }
 

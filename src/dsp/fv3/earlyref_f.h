@@ -32,8 +32,11 @@ private:
     static constexpr size_t kTaps = 18;
     static constexpr long kChunk = 64;
 
+    template <typename Lanes>
+    void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
     static void sumTaps (const float* history, const std::array<float, kTaps>& gains,
                          const std::array<long, kTaps>& indices, float* e, long m);
+    template <typename Pair>
     void mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                     float* outR, long m);
 
