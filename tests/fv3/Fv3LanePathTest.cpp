@@ -1,6 +1,7 @@
-// Both engines run on every lane path this build and processor offer (the tail's eight loop channels, the
-// early reflections' output stage with left and right as a pair); each path must give the same bits as
-// the plain C++ one, at any block length and at sizes where lines limit their excursion.
+// Both engines run on every lane path this build and processor offer (the tail's eight loop channels, and
+// the output stages of both, left and right as a pair); each path must give the same bits as the plain
+// C++ one, at any block length, at sizes where lines limit their excursion, and with the pre-delay on the
+// wet or on the dry side.
 #include "ReverbCoreHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ struct LaneCase
     float sampleRate;
     float roomFactor;
     long blockSize;
+    long tailInitialDelay; // > 0 delays the tail's wet output, < 0 its dry signal
 };
 void PrintTo (const LaneCase& c, std::ostream* os) { *os << c.name; }
 
@@ -43,6 +45,7 @@ StereoSignal renderTail (const LaneCase& c, fv3::lanepath path, const StereoSign
     tail->setRSFactor (c.roomFactor);
     tail->setrt60 (3.0f);
     tail->setwander (3.0f);
+    tail->setInitialDelay (c.tailInitialDelay);
     return render (*tail, c, path, input);
 }
 
@@ -91,11 +94,11 @@ TEST_P (Fv3LanePaths, EveryAvailablePathGivesThePortableBits)
 // Block lengths around the engines' internal chunks of 64; the smallest room at 8 kHz makes lines whose
 // excursion is limited by their size, which then make their own modulation taps.
 INSTANTIATE_TEST_SUITE_P (Cases, Fv3LanePaths,
-                          testing::Values (LaneCase { "defaults_48k_block512", 48000.0f, 1.0f, 512 },
-                                           LaneCase { "block1", 44100.0f, 0.6f, 1 },
-                                           LaneCase { "block63", 44100.0f, 0.6f, 63 },
-                                           LaneCase { "block65", 96000.0f, 1.0f, 65 },
-                                           LaneCase { "smallRoom_8k", 8000.0f, 0.01f, 100 }),
+                          testing::Values (LaneCase { "defaults_48k_block512", 48000.0f, 1.0f, 512, 4 },
+                                           LaneCase { "block1", 44100.0f, 0.6f, 1, 0 },
+                                           LaneCase { "block63", 44100.0f, 0.6f, 63, 100 },
+                                           LaneCase { "block65", 96000.0f, 1.0f, 65, -37 },
+                                           LaneCase { "smallRoom_8k", 8000.0f, 0.01f, 100, 1 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 } // namespace fv3test

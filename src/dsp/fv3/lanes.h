@@ -174,6 +174,8 @@ struct portable_pair
     }
     float first() const { return v[0]; }
     float second() const { return v[1]; }
+    // The two lanes exchanged: what the other channel has.
+    friend portable_pair swapped (const portable_pair& x) { return { { x.v[1], x.v[0] } }; }
 
     friend portable_pair operator+ (const portable_pair& x, const portable_pair& y)
     {
@@ -205,6 +207,10 @@ struct sse2_pair
     void store (float* p) const { _mm_storel_pi (reinterpret_cast<__m64*> (p), x); }
     float first() const { return _mm_cvtss_f32 (x); }
     float second() const { return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))); }
+    friend sse2_pair swapped (const sse2_pair& a)
+    {
+        return { _mm_shuffle_ps (a.x, a.x, _MM_SHUFFLE (3, 2, 0, 1)) };
+    }
 
     friend sse2_pair operator+ (const sse2_pair& a, const sse2_pair& b) { return { _mm_add_ps (a.x, b.x) }; }
     friend sse2_pair operator- (const sse2_pair& a, const sse2_pair& b) { return { _mm_sub_ps (a.x, b.x) }; }

@@ -240,7 +240,8 @@ void zrev2_f::processWith (const float* inL, const float* inR, float* outL, floa
         modulator.run ({ u1, u2, spin }, m);
         diffuseInput (inL + start, inR + start, u1, u2, l, r, m);
         runLoop (loop, l, r, u1, u2, wetL, wetR, m);
-        mixOutput (wetL, wetR, spin, inL + start, inR + start, outL + start, outR + start, m);
+        mixOutput<typename pair_of<Lanes>::type> (wetL, wetR, spin, inL + start, inR + start, outL + start,
+                                                  outR + start, m);
     }
 }
 
@@ -288,23 +289,31 @@ void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, co
     }
 }
 
+// The output filters and the mix run left and right side by side, each lane doing what one side's chain
+// does; the wet mix takes the other side from the swapped pair. The filter pairs are made for each chunk:
+// as locals their memories stay in registers, where a longer-lived object's would go through memory on
+// every sample (a store through the float pointers could change it, for all the compiler knows). The spin
+// combs and the pre-delay lines stay one per side: only their samples move, and as pairs they measured no
+// faster.
+template <typename Pair>
 void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
                          const float* inR, float* outL, float* outR, long m)
 {
-    const float dry = getdryr();
+    iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
+    const Pair dry = Pair::of (getdryr(), getdryr());
+    const Pair w1 = Pair::of (wet1, wet1), w2 = Pair::of (wet2, wet2);
     for (long s = 0; s < m; ++s)
     {
         // Read before writing: the output may be the input.
         const float xL = inL[s];
         const float xR = inR[s];
-        const float oL = spinCombL.process (wetL[s], spin[s]);
-        const float oR = spinCombR.process (wetR[s], -spin[s]);
-
-        const float fL = wetDelayL.process (outLpfL.process (outHpfL.process (oL)));
-        const float fR = wetDelayR.process (outLpfR.process (outHpfR.process (oR)));
-
-        outL[s] = flush ((fL * wet1 + fR * wet2) + dryDelayL.process (xL) * dry);
-        outR[s] = flush ((fR * wet1 + fL * wet2) + dryDelayR.process (xR) * dry);
+        const Pair o = Pair::of (spinCombL.process (wetL[s], spin[s]), spinCombR.process (wetR[s], -spin[s]));
+        const Pair h = lpf.process (hpf.process (o));
+        const Pair f = Pair::of (wetDelayL.process (h.first()), wetDelayR.process (h.second()));
+        const Pair dried = Pair::of (dryDelayL.process (xL), dryDelayR.process (xR)) * dry;
+        const Pair out = flush ((f * w1 + swapped (f) * w2) + dried);
+        outL[s] = out.first();
+        outR[s] = out.second();
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fv3/delay.h"
+#include "fv3/lanefilters.h"
 #include "fv3/lanes.h"
 #include "fv3/loopbank.h"
 #include "fv3/modulation.h"
@@ -72,6 +73,7 @@ private:
     template <typename Lanes>
     void runLoop (loopbank<Lanes>& loop, const float* l, const float* r, const float* u1, const float* u2,
                   float* wetL, float* wetR, long m);
+    template <typename Pair>
     void mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
                     const float* inR, float* outL, float* outR, long m);
     void designShelves();
