@@ -163,6 +163,12 @@ struct portable_pair
     float v[2];
 
     static portable_pair of (float a, float b) { return { { a, b } }; }
+    static portable_pair load (const float* p) { return { { p[0], p[1] } }; }
+    void store (float* p) const
+    {
+        p[0] = v[0];
+        p[1] = v[1];
+    }
     float first() const { return v[0]; }
     float second() const { return v[1]; }
 
@@ -191,6 +197,12 @@ struct sse2_pair
     __m128 x;
 
     static sse2_pair of (float a, float b) { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
+    // Two adjacent floats (__m64 may alias them).
+    static sse2_pair load (const float* p)
+    {
+        return { _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)) };
+    }
+    void store (float* p) const { _mm_storel_pi (reinterpret_cast<__m64*> (p), x); }
     float first() const { return _mm_cvtss_f32 (x); }
     float second() const { return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))); }
 

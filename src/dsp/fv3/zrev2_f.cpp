@@ -238,33 +238,43 @@ void zrev2_f::processWith (const float* inL, const float* inR, float* outL, floa
         const long m = std::min (kChunk, n - start);
         float u1[kChunk], u2[kChunk], spin[kChunk], l[kChunk], r[kChunk], wetL[kChunk], wetR[kChunk];
         modulator.run ({ u1, u2, spin }, m);
-        diffuseInput (inL + start, inR + start, u1, u2, l, r, m);
+        diffuseInput<Lanes> (inL + start, inR + start, u1, u2, l, r, m);
         runLoop (loop, l, r, u1, u2, wetL, wetR, m);
         mixOutput (wetL, wetR, spin, inL + start, inR + start, outL + start, outR + start, m);
     }
 }
 
+template <typename Lanes>
 void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                             float* r, long m)
 {
-    // The input allpasses share one excursion, so each modulation value's taps are made once per sample.
-    const long excursion = inputAllpassL[0].getexcursion();
+    float lr[2 * kChunk];
     for (long s = 0; s < m; ++s)
     {
-        const ModTap inU1 = ModTap::at (u1[s], excursion), inV1 = ModTap::at (-u1[s], excursion);
-        const ModTap inU2 = ModTap::at (u2[s], excursion), inV2 = ModTap::at (-u2[s], excursion);
-        float left = dcCutL.process (inL[s]);
-        float right = dcCutR.process (inR[s]);
-        // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
-        for (size_t i = 0; i < kInputAllpasses; i += 2)
-        {
-            left = inputAllpassL[i].process (left, inV1);
-            right = inputAllpassR[i].process (right, inU2);
-            left = inputAllpassL[i + 1].process (left, inU1);
-            right = inputAllpassR[i + 1].process (right, inV2);
-        }
-        l[s] = left;
-        r[s] = right;
+        lr[2 * s] = dcCutL.process (inL[s]);
+        lr[2 * s + 1] = dcCutR.process (inR[s]);
+    }
+
+    // The input allpasses share one excursion, so each modulation value's taps are made once per sample.
+    const long excursion = inputAllpassL[0].getexcursion();
+    TapRow plusU1, minusU1, plusU2, minusU2;
+    plusU1.make (u1, false, excursion, m);
+    minusU1.make (u1, true, excursion, m);
+    plusU2.make (u2, false, excursion, m);
+    minusU2.make (u2, true, excursion, m);
+
+    // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
+    using Pair = typename pair_of<Lanes>::type;
+    for (size_t i = 0; i < kInputAllpasses; i += 2)
+    {
+        runAllpassPair<Pair> (inputAllpassL[i], inputAllpassR[i], minusU1, plusU2, lr, m);
+        runAllpassPair<Pair> (inputAllpassL[i + 1], inputAllpassR[i + 1], plusU1, minusU2, lr, m);
+    }
+
+    for (long s = 0; s < m; ++s)
+    {
+        l[s] = lr[2 * s];
+        r[s] = lr[2 * s + 1];
     }
 }
 
