@@ -47,40 +47,6 @@ private:
     }
 };
 
-// modline's read and write, for one line of a pair.
-struct PairLine
-{
-    modline::Cursor c;
-
-    // The two read points of modline::read, with its wrap rules.
-    void readPoints (long whole, long& newer, long& older) const
-    {
-        long a = c.readIndex - whole;
-        if (a < 0)
-            a += c.length;
-        else if (a >= c.length)
-            a -= c.length;
-        long b = a - 1;
-        if (b < 0)
-            b += c.length;
-        newer = a;
-        older = b;
-    }
-
-    void advanceRead()
-    {
-        if (++c.readIndex >= c.length)
-            c.readIndex = 0;
-    }
-
-    void write (float v)
-    {
-        c.data[c.writeIndex] = v;
-        if (++c.writeIndex >= c.length)
-            c.writeIndex = 0;
-    }
-};
-
 // One stage of the diffuser chain over m samples of lr (left and right interleaved), in place: a left and
 // a right allpassm stepped as the lanes of a pair, the way allpassm::process steps one: z = read,
 // v = x + z g, write v, y = z - v g.
@@ -103,17 +69,15 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
         tr = &ownRight;
     }
 
-    PairLine l { left.cursor() }, r { right.cursor() };
+    modline::Cursor l = left.cursor(), r = right.cursor();
     const Pair g = Pair::of (left.getfeedback(), right.getfeedback());
-    Pair last = Pair::of (l.c.last, r.c.last);
+    Pair last = Pair::of (l.last, r.last);
     for (long s = 0; s < m; ++s)
     {
-        long al, bl, ar, br;
-        l.readPoints (tl->whole[s], al, bl);
-        r.readPoints (tr->whole[s], ar, br);
-        const Pair newer = Pair::of (l.c.data[al], r.c.data[ar]);
-        const Pair older = Pair::of (l.c.data[bl], r.c.data[br]);
-        last = flush (older + Pair::of (tl->eta[s], tr->eta[s]) * (newer - last));
+        const float* const pl = l.readPoint (tl->whole[s]);
+        const float* const pr = r.readPoint (tr->whole[s]);
+        last = flush (Pair::of (pl[-1], pr[-1]) +
+                      Pair::of (tl->eta[s], tr->eta[s]) * (Pair::of (pl[0], pr[0]) - last));
         l.advanceRead();
         r.advanceRead();
 
@@ -123,10 +87,10 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
         r.write (v.second());
         (z - v * g).store (lr + 2 * s);
     }
-    l.c.last = last.first();
-    r.c.last = last.second();
-    left.moveTo (l.c);
-    right.moveTo (r.c);
+    l.last = last.first();
+    r.last = last.second();
+    left.moveTo (l);
+    right.moveTo (r);
 }
 
 } // namespace fv3

@@ -150,19 +150,11 @@ private:
                 const ModTap& shared = taps[tapMap[k]];
                 const ModTap tap =
                     shared.excursion == c.excursion ? shared : ModTap::at (shared.u, c.excursion);
-                long a = c.readIndex - tap.whole;
-                if (a < 0)
-                    a += c.length;
-                else if (a >= c.length)
-                    a -= c.length;
-                long b = a - 1;
-                if (b < 0)
-                    b += c.length;
-                newer[k] = c.data[a];
-                older[k] = c.data[b];
+                const float* const p = c.readPoint (tap.whole);
+                newer[k] = p[0];
+                older[k] = p[-1];
                 eta[k] = tap.eta;
-                if (++c.readIndex >= c.length)
-                    c.readIndex = 0;
+                c.advanceRead();
             }
             last = flush (Lanes::gather (older) + Lanes::gather (eta) * (Lanes::gather (newer) - last));
             return last;
@@ -174,12 +166,7 @@ private:
             lanes.store (values);
 #pragma GCC unroll 8
             for (std::size_t k = 0; k < kLaneCount; ++k)
-            {
-                modline::Cursor& c = cursor[k];
-                c.data[c.writeIndex] = values[k];
-                if (++c.writeIndex >= c.length)
-                    c.writeIndex = 0;
-            }
+                cursor[k].write (values[k]);
         }
     };
 

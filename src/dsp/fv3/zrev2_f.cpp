@@ -49,8 +49,10 @@ void zrev2_f::allocateFor (float fs)
     const long excursion = inputExcursion (fs);
     for (size_t i = 0; i < kInputAllpasses; ++i)
     {
-        inputAllpassL[i].reserve (primeSizeFor (kInputAllpassL[i], fs / kInputAllpassRate) + excursion);
-        inputAllpassR[i].reserve (primeSizeFor (kInputAllpassR[i], fs / kInputAllpassRate) + excursion);
+        inputAllpassL[i].reserve (primeSizeFor (kInputAllpassL[i], fs / kInputAllpassRate) + excursion,
+                                  excursion);
+        inputAllpassR[i].reserve (primeSizeFor (kInputAllpassR[i], fs / kInputAllpassRate) + excursion,
+                                  excursion);
     }
     const long spinCapacity =
         primeSizeFor (kDefaultWanderMs, static_cast<float> (static_cast<double> (fs) * 0.001));
