@@ -336,6 +336,34 @@ TEST (Fv3ModulatedLine, ReadsWhereTheWrappedRingReads)
     }
 }
 
+// A chunk's taps, made four at a time where the processor allows, are ModTap's own, sample by sample,
+// for both swings, at full swing and next to whole offsets, for any chunk length.
+TEST (Fv3ModulatedLine, TapRowsAreModTapsSampleBySample)
+{
+    std::vector<float> u;
+    for (const float v : { 1.0f, -1.0f, 0.0f, 0.5f, -0.5f, 0.999999f, -0.999999f, 1.0e-30f, -0.0f })
+        u.push_back (v);
+    for (int k = 0; k < 40; ++k)
+        u.push_back (std::sin (0.37f * static_cast<float> (k)));
+    const long m = static_cast<long> (std::min<size_t> (u.size(), TapRow::kLength));
+    for (const long excursion : { 0L, 1L, 3L, 10L, 56L })
+        for (const bool negated : { false, true })
+            for (const long length : { m, m - 3, 1L })
+            {
+                TapRow row;
+                row.make (u.data(), negated, excursion, length);
+                for (long s = 0; s < length; ++s)
+                {
+                    const ModTap tap = ModTap::at (
+                        negated ? -u[static_cast<size_t> (s)] : u[static_cast<size_t> (s)], excursion);
+                    ASSERT_EQ (bitsOfSample (row.u[s]), bitsOfSample (tap.u)) << s;
+                    ASSERT_EQ (row.whole[s], tap.whole) << s;
+                    ASSERT_EQ (bitsOfSample (row.eta[s]), bitsOfSample (tap.eta))
+                        << "u " << tap.u << ", excursion " << excursion;
+                }
+            }
+}
+
 class Fv3ModulatedResize : public testing::Test
 {
 protected:

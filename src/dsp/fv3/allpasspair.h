@@ -12,41 +12,6 @@
 namespace fv3
 {
 
-// Where the reads of a chunk land for one modulation signal at one excursion.
-struct TapRow
-{
-    static constexpr long kLength = 64;
-
-    long excursion = 0;
-    float u[kLength];
-    long whole[kLength];
-    float eta[kLength];
-
-    // The taps of u (or of -u, freeverb3's opposite swing) for the first m samples.
-    void make (const float* modulation, bool negated, long newExcursion, long m)
-    {
-        excursion = newExcursion;
-        for (long s = 0; s < m; ++s)
-            set (s, ModTap::at (negated ? -modulation[s] : modulation[s], excursion));
-    }
-
-    // The same modulation for another excursion (a line too short for the shared one).
-    void remake (const TapRow& other, long newExcursion, long m)
-    {
-        excursion = newExcursion;
-        for (long s = 0; s < m; ++s)
-            set (s, ModTap::at (other.u[s], excursion));
-    }
-
-private:
-    void set (long s, const ModTap& tap)
-    {
-        u[s] = tap.u;
-        whole[s] = tap.whole;
-        eta[s] = tap.eta;
-    }
-};
-
 // One stage of the diffuser chain over m samples of lr (left and right interleaved), in place: a left and
 // a right allpassm stepped as the lanes of a pair, the way allpassm::process steps one: z = read,
 // v = x + z g, write v, y = z - v g.

@@ -6,6 +6,7 @@
 #include "fv3/delay.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace fv3
 {
@@ -26,6 +27,30 @@ struct ModTap
             static_cast<float> ((static_cast<double> (u) + 1.0) * static_cast<double> (excursion));
         const float whole = std::floor (offset);
         return { u, excursion, static_cast<long> (whole), 1.0f - (offset - whole) };
+    }
+};
+
+// Where the reads of a chunk land for one modulation signal at one excursion: ModTap for every sample.
+struct TapRow
+{
+    static constexpr long kLength = 64;
+
+    long excursion = 0;
+    float u[kLength];
+    std::int32_t whole[kLength];
+    float eta[kLength];
+
+    // The taps of u (or of -u, freeverb3's opposite swing) for the first m samples.
+    void make (const float* modulation, bool negated, long newExcursion, long m);
+    // The same modulation for another excursion (a line too short for the shared one).
+    void remake (const TapRow& other, long newExcursion, long m);
+
+private:
+    void set (long s, const ModTap& tap)
+    {
+        u[s] = tap.u;
+        whole[s] = static_cast<std::int32_t> (tap.whole);
+        eta[s] = tap.eta;
     }
 };
 

@@ -286,14 +286,16 @@ void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, co
 {
     // The loop lines share one excursion (a line whose excursion was limited by its size makes its own taps).
     const long excursion = loopDelay[0].getexcursion();
+    TapRow rows[4];
+    rows[0].make (u1, false, excursion, m);
+    rows[1].make (u1, true, excursion, m);
+    rows[2].make (u2, false, excursion, m);
+    rows[3].make (u2, true, excursion, m);
+    const typename loopbank<Lanes>::Taps taps = { &rows[0], &rows[1], &rows[2], &rows[3] };
     for (long s = 0; s < m; ++s)
     {
-        const typename loopbank<Lanes>::Taps taps = { ModTap::at (u1[s], excursion),
-                                                      ModTap::at (-u1[s], excursion),
-                                                      ModTap::at (u2[s], excursion),
-                                                      ModTap::at (-u2[s], excursion) };
         float x[kChannels];
-        loop.step (l[s], r[s], taps, x);
+        loop.step (l[s], r[s], taps, s, x);
         // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
         wetL[s] = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
         wetR[s] = static_cast<float> (0.2 * static_cast<double> (((x[4] + x[5]) - x[6]) - x[7]));
