@@ -50,25 +50,34 @@ public:
         delayLines.giveBack (delayObjects);
     }
 
+    // Whether every line reads taps made for this excursion.
+    bool allAt (long excursion) const
+    {
+        return diffuserLines.allAt (excursion) && delayLines.allAt (excursion);
+    }
+
     loopbank (const loopbank&) = delete;
     loopbank& operator= (const loopbank&) = delete;
 
     // Each channel's loop input is its delay's last output plus its signed share of the input
     // (+l, +l, -l, -l, +r, +r, -r, -r); out receives the channels after the diffusers and the Hadamard
     // mix, which is also what the loop delays store (times their gains).
+    // ownTaps: some line's excursion differs from its row's (a line limited by its size), so every line
+    // checks and makes its own taps where needed.
+    template <bool ownTaps>
     void step (float l, float r, const Taps& taps, long s, float (&out)[kLaneCount])
     {
         const Lanes in = delayLines.last + Lanes::of (l, l, -l, -l, r, r, -r, -r);
         const Lanes shelved = low.process (high.process (in));
 
         // Diffusers (freeverb3 allpassm): z = read, v = x + z g, y = z - v g.
-        const Lanes z = diffuserLines.read (taps, s, diffuserTaps);
+        const Lanes z = diffuserLines.template read<ownTaps> (taps, s, diffuserTaps);
         const Lanes v = shelved + z * diffuserFeedback;
         diffuserLines.write (v);
         const Lanes mixed = hadamard (z - v * diffuserFeedback);
         mixed.store (out);
 
-        delayLines.read (taps, s, delayTaps);
+        delayLines.template read<ownTaps> (taps, s, delayTaps);
         delayLines.write (delayGain * mixed);
     }
 
@@ -140,6 +149,15 @@ private:
             }
         }
 
+        bool allAt (long excursion) const
+        {
+            for (const modline::Cursor& c : cursor)
+                if (c.excursion != excursion)
+                    return false;
+            return true;
+        }
+
+        template <bool ownTaps>
         Lanes read (const Taps& taps, long s, const Channels& tapMap)
         {
             float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
@@ -150,7 +168,7 @@ private:
                 const TapRow& row = *taps[tapMap[k]];
                 long whole = row.whole[s];
                 eta[k] = row.eta[s];
-                if (row.excursion != c.excursion)
+                if (ownTaps && row.excursion != c.excursion)
                 {
                     const ModTap own = ModTap::at (row.u[s], c.excursion);
                     whole = own.whole;

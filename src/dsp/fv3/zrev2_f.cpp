@@ -292,10 +292,20 @@ void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, co
     rows[2].make (u2, false, excursion, m);
     rows[3].make (u2, true, excursion, m);
     const typename loopbank<Lanes>::Taps taps = { &rows[0], &rows[1], &rows[2], &rows[3] };
+    if (loop.allAt (excursion))
+        runLoopWith<false> (loop, l, r, taps, wetL, wetR, m);
+    else
+        runLoopWith<true> (loop, l, r, taps, wetL, wetR, m);
+}
+
+template <bool ownTaps, typename Lanes>
+void zrev2_f::runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r,
+                           const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m)
+{
     for (long s = 0; s < m; ++s)
     {
         float x[kChannels];
-        loop.step (l[s], r[s], taps, s, x);
+        loop.template step<ownTaps> (l[s], r[s], taps, s, x);
         // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
         wetL[s] = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
         wetR[s] = static_cast<float> (0.2 * static_cast<double> (((x[4] + x[5]) - x[6]) - x[7]));

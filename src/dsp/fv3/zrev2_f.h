@@ -82,6 +82,9 @@ private:
     template <typename Lanes>
     void runLoop (loopbank<Lanes>& loop, const float* l, const float* r, const float* u1, const float* u2,
                   float* wetL, float* wetR, long m);
+    template <bool ownTaps, typename Lanes>
+    void runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r,
+                      const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m);
     void mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
                     const float* inR, float* outL, float* outR, long m);
     void designShelves();
