@@ -41,8 +41,8 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
     {
         const float* const pl = l.readPoint (tl->whole[s]);
         const float* const pr = r.readPoint (tr->whole[s]);
-        last = flush (Pair::of (pl[-1], pr[-1]) +
-                      Pair::of (tl->eta[s], tr->eta[s]) * (Pair::of (pl[0], pr[0]) - last));
+        last = flush (Pair::gather (pl - 1, pr - 1) +
+                      Pair::gather (tl->eta + s, tr->eta + s) * (Pair::gather (pl, pr) - last));
         l.advanceRead();
         r.advanceRead();
 
