@@ -6,7 +6,7 @@
 
 namespace
 {
-std::atomic<long> events{ 0 };
+std::atomic<long> events { 0 };
 
 void* allocate (std::size_t size)
 {

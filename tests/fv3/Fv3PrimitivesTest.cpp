@@ -126,7 +126,7 @@ const DesignCase kDesigns[] = {
       {
           dccut f;
           f.setCutOnFreq (2.5f, 48000.0f);
-          return std::vector<float>{ f.getgain() };
+          return std::vector<float> { f.getgain() };
       },
       { 0.999433339f } },
 };
@@ -216,7 +216,7 @@ TEST (Fv3Resize, TapLineKeepsNewestSamples)
     std::vector<float> taps;
     for (long k = 0; k < 6; ++k)
         taps.push_back (line.tap (k));
-    EXPECT_EQ (taps, (std::vector<float>{ 6, 5, 4, 3, 0, 0 }));
+    EXPECT_EQ (taps, (std::vector<float> { 6, 5, 4, 3, 0, 0 }));
 
     // Round the ring and past its start: every tap still reads its own age.
     for (float x : { 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f })
@@ -260,6 +260,110 @@ TEST (Fv3Resize, TapLineBlocksSeeTheHistoryOfSinglePushes)
         EXPECT_EQ (blocks.tap (k), single.tap (k));
 }
 
+std::uint32_t bitsOfSample (float v)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits;
+}
+
+// freeverb3's modulated line as it stands: a ring of S + M samples, the read index 2M ahead of the write
+// index (unreduced when S == M), every index wrapped on its own.
+class ReferenceModLine
+{
+public:
+    ReferenceModLine (long size, long excursion)
+        : excursion (excursion), data (static_cast<size_t> (size + excursion)), readIndex (2 * excursion)
+    {
+    }
+
+    float process (float x, float u)
+    {
+        const long length = static_cast<long> (data.size());
+        const float offset =
+            static_cast<float> ((static_cast<double> (u) + 1.0) * static_cast<double> (excursion));
+        const float whole = std::floor (offset);
+        const float eta = 1.0f - (offset - whole);
+        long a = readIndex - static_cast<long> (whole);
+        if (a < 0)
+            a += length;
+        else if (a >= length)
+            a -= length;
+        const long b = a == 0 ? length - 1 : a - 1;
+        last = flush (data[static_cast<size_t> (b)] + eta * (data[static_cast<size_t> (a)] - last));
+        if (++readIndex >= length)
+            readIndex = 0;
+        data[static_cast<size_t> (writeIndex)] = x;
+        if (++writeIndex >= length)
+            writeIndex = 0;
+        return last;
+    }
+
+private:
+    long excursion;
+    std::vector<float> data;
+    long readIndex, writeIndex = 0;
+    float last = 0.0f;
+};
+
+// The line keeps copies of its ring's ends so that no read wraps; every read must still land where
+// freeverb3's wrapped indices land, at the full swing too, also for S == M and after a mute.
+TEST (Fv3ModulatedLine, ReadsWhereTheWrappedRingReads)
+{
+    for (const auto& [size, excursion] :
+         { std::pair { 5L, 2L }, { 3L, 3L }, { 1L, 1L }, { 7L, 0L }, { 4L, 1L }, { 40L, 11L } })
+    {
+        delaym line;
+        line.reserve (size + excursion, excursion);
+        line.setgain (1.0f);
+        line.setsize (size, excursion);
+        ReferenceModLine reference (size, excursion);
+        const long length = size + excursion;
+        for (int round = 0; round < 2; ++round)
+        {
+            for (long n = 0; n < 6 * length + 5; ++n)
+            {
+                // Full swings both ways, the centre and values in between.
+                const float swings[] = { 1.0f, -1.0f, 0.0f, 0.3f, -0.77f, 0.999f, 0.5f };
+                const float u = swings[static_cast<size_t> (n * 3 % 7)];
+                const float x = static_cast<float> (n + 1) * 0.25f;
+                ASSERT_EQ (bitsOfSample (line.process (x, u)), bitsOfSample (reference.process (x, u)))
+                    << "S " << size << ", M " << excursion << ", sample " << n << ", round " << round;
+            }
+            line.mute();
+            reference = ReferenceModLine (size, excursion);
+        }
+    }
+}
+
+// A chunk's taps, made four at a time where the processor allows, are ModTap's own, sample by sample,
+// for both swings, at full swing and next to whole offsets, for any chunk length.
+TEST (Fv3ModulatedLine, TapRowsAreModTapsSampleBySample)
+{
+    std::vector<float> u;
+    for (const float v : { 1.0f, -1.0f, 0.0f, 0.5f, -0.5f, 0.999999f, -0.999999f, 1.0e-30f, -0.0f })
+        u.push_back (v);
+    for (int k = 0; k < 40; ++k)
+        u.push_back (std::sin (0.37f * static_cast<float> (k)));
+    const long m = static_cast<long> (std::min<size_t> (u.size(), TapRow::kLength));
+    for (const long excursion : { 0L, 1L, 3L, 10L, 56L })
+        for (const bool negated : { false, true })
+            for (const long length : { m, m - 3, 1L })
+            {
+                TapRow row;
+                row.make (u.data(), negated, excursion, length);
+                for (long s = 0; s < length; ++s)
+                {
+                    const ModTap tap = ModTap::at (
+                        negated ? -u[static_cast<size_t> (s)] : u[static_cast<size_t> (s)], excursion);
+                    ASSERT_EQ (bitsOfSample (row.u[s]), bitsOfSample (tap.u)) << s;
+                    ASSERT_EQ (row.whole[s], tap.whole) << s;
+                    ASSERT_EQ (bitsOfSample (row.eta[s]), bitsOfSample (tap.eta))
+                        << "u " << tap.u << ", excursion " << excursion;
+                }
+            }
+}
+
 class Fv3ModulatedResize : public testing::Test
 {
 protected:
@@ -289,19 +393,19 @@ protected:
 TEST_F (Fv3ModulatedResize, GrowingContinuesWithTheHeldSamples)
 {
     line.setsize (8, 2); // held ages 1..7; age 8 at the next sample was not held
-    EXPECT_EQ (continueRamp (4), (std::vector<float>{ 0, 14, 15, 16 }));
+    EXPECT_EQ (continueRamp (4), (std::vector<float> { 0, 14, 15, 16 }));
 }
 
 TEST_F (Fv3ModulatedResize, ShrinkingContinuesAtTheShorterDelay)
 {
     line.setsize (3, 2);
-    EXPECT_EQ (continueRamp (3), (std::vector<float>{ 18, 19, 20 }));
+    EXPECT_EQ (continueRamp (3), (std::vector<float> { 18, 19, 20 }));
 }
 
 TEST_F (Fv3ModulatedResize, SameLengthChangesNothing)
 {
     line.setsize (5, 2);
-    EXPECT_EQ (continueRamp (3), (std::vector<float>{ 16, 17, 18 }));
+    EXPECT_EQ (continueRamp (3), (std::vector<float> { 16, 17, 18 }));
 }
 
 } // namespace

@@ -76,8 +76,8 @@ TEST_P (Fv3Reapply, IdenticalSettingsMidRenderLeaveOutputBitIdentical)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, Fv3Reapply,
-                          testing::Values (SettingsCase{ "Defaults48k", 48000.0f, CoreSettings{} },
-                                           SettingsCase{ "WidePreDelayed44k1", 44100.0f, widePreDelayed() }),
+                          testing::Values (SettingsCase { "Defaults48k", 48000.0f, CoreSettings {} },
+                                           SettingsCase { "WidePreDelayed44k1", 44100.0f, widePreDelayed() }),
                           [] (const testing::TestParamInfo<SettingsCase>& info)
                           { return std::string (info.param.name); });
 
@@ -105,7 +105,7 @@ TEST_P (Fv3SettingChange, KeepsTheTailRunning)
     CoreSettings changed;
     GetParam().change (changed);
 
-    const StereoSignal out = renderWithChange (sampleRate, CoreSettings{}, changed, input);
+    const StereoSignal out = renderWithChange (sampleRate, CoreSettings {}, changed, input);
 
     const double beforeDb = windowDb (out, kChangeAt - kWindow, kChangeAt);
     const double afterDb = windowDb (out, kChangeAt, kChangeAt + kWindow);
@@ -114,9 +114,9 @@ TEST_P (Fv3SettingChange, KeepsTheTailRunning)
 
 INSTANTIATE_TEST_SUITE_P (
     Changes, Fv3SettingChange,
-    testing::Values (ChangeCase{ "Decay2p5To5", [] (CoreSettings& s) { s.decaySeconds = 5.0f; } },
-                     ChangeCase{ "RoomScale0p8To0p6", [] (CoreSettings& s) { s.roomScale = 0.6f; } },
-                     ChangeCase{ "RoomScale0p8To1", [] (CoreSettings& s) { s.roomScale = 1.0f; } }),
+    testing::Values (ChangeCase { "Decay2p5To5", [] (CoreSettings& s) { s.decaySeconds = 5.0f; } },
+                     ChangeCase { "RoomScale0p8To0p6", [] (CoreSettings& s) { s.roomScale = 0.6f; } },
+                     ChangeCase { "RoomScale0p8To1", [] (CoreSettings& s) { s.roomScale = 1.0f; } }),
     [] (const testing::TestParamInfo<ChangeCase>& info) { return std::string (info.param.name); });
 
 class Fv3NoAllocation : public testing::TestWithParam<float>
@@ -142,7 +142,7 @@ TEST_P (Fv3NoAllocation, SettersAndProcessingNeverTouchTheHeapAfterPrepare)
     largest.decaySeconds = 20.0f;
 
     const long before = heapEvents();
-    core->apply (CoreSettings{});
+    core->apply (CoreSettings {});
     renderRange (*core, input, out, 0, 2000);
     core->apply (smallest);
     renderRange (*core, input, out, 2000, 4000);

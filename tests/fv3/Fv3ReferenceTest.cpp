@@ -34,8 +34,8 @@ CoreSettings with (void (*change) (CoreSettings&))
 }
 
 const ReferenceCase kCases[] = {
-    { "core_initial_impulse", 48000.0f, 144000, false, CoreSettings{} },
-    { "core_initial_burst", 48000.0f, 144000, true, CoreSettings{} },
+    { "core_initial_impulse", 48000.0f, 144000, false, CoreSettings {} },
+    { "core_initial_burst", 48000.0f, 144000, true, CoreSettings {} },
     { "core_roomsize0", 48000.0f, 144000, false,
       with ([] (CoreSettings& s) { s.roomScale = 0.0f * 0.008f + 0.2f; }) },
     { "core_roomsize100", 48000.0f, 144000, false,

@@ -12,9 +12,8 @@ void linestore::reserve (long capacity)
         storage.resize (static_cast<size_t> (capacity), 0.0f);
 }
 
-void linestore::keepAgesOldestFirst (long oldLen, long oldest, long newLen)
+void linestore::keepAgesOldestFirst (float* data, long oldLen, long oldest, long newLen)
 {
-    float* const data = storage.data();
     if (oldLen > 0)
         std::rotate (data, data + oldest, data + oldLen);
     if (newLen >= oldLen)

@@ -22,7 +22,11 @@ public:
 protected:
     // Reorders a ring holding oldLen samples, oldest at index oldest, into newLen samples oldest first:
     // the samples keep their age, missing ages become 0 and ages beyond newLen are dropped.
-    void keepAgesOldestFirst (long oldLen, long oldest, long newLen);
+    void keepAgesOldestFirst (long oldLen, long oldest, long newLen)
+    {
+        keepAgesOldestFirst (storage.data(), oldLen, oldest, newLen);
+    }
+    static void keepAgesOldestFirst (float* data, long oldLen, long oldest, long newLen);
     long limitToCapacity (long length) const { return length < capacity() ? length : capacity(); }
     // Only the first `length` samples are ever read; the rest is zeroed before a line grows into it.
     bool storedWithin (long length, float limit) const { return allWithin (storage.data(), length, limit); }

@@ -6,6 +6,7 @@
 #include "fv3/delay.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace fv3
 {
@@ -29,69 +30,116 @@ struct ModTap
     }
 };
 
+// Where the reads of a chunk land for one modulation signal at one excursion: ModTap for every sample.
+struct TapRow
+{
+    static constexpr long kLength = 64;
+
+    long excursion = 0;
+    float u[kLength];
+    std::int32_t whole[kLength];
+    float eta[kLength];
+
+    // The taps of u (or of -u, freeverb3's opposite swing) for the first m samples.
+    void make (const float* modulation, bool negated, long newExcursion, long m);
+    // The same modulation for another excursion (a line too short for the shared one).
+    void remake (const TapRow& other, long newExcursion, long m);
+
+private:
+    void set (long s, const ModTap& tap)
+    {
+        u[s] = tap.u;
+        whole[s] = static_cast<std::int32_t> (tap.whole);
+        eta[s] = tap.eta;
+    }
+};
+
 class modline : public linestore
 {
 public:
+    // Room for lines of up to `length` samples (size plus excursion) whose excursion is at most
+    // maxExcursion (by default the most a line of that length can have). The only allocating call.
+    void reserve (long length, long maxExcursion = -1);
     // Sizes <= 0 are ignored; the excursion is limited to 0..size. The gain or feedback is kept.
     void setsize (long size, long excursion);
-    long getsize() const { return length; }
-    long getexcursion() const { return excursion; }
-    float getlast() const { return last; }
+    long getsize() const { return line.length; }
+    long getexcursion() const { return line.excursion; }
+    float getlast() const { return line.last; }
     void mute();
 
-    // Where reading and writing stand, for a bank that works several lines side by side. The bank takes
-    // the cursor at the start of a block and puts the moved one back at its end.
+    // Where reading and writing stand. Sample j of the ring lies at ring[j]; in front of the ring lie
+    // copies of its last 2M + 1 samples (ring[-1] is sample length - 1, and so on), so that a read,
+    // which lands between 2M samples behind the read index and the read index itself, never wraps.
+    // A bank that works several lines side by side takes the cursor at the start of a block and puts
+    // the moved one back at its end.
     struct Cursor
     {
-        float* data;
-        long length, excursion, readIndex, writeIndex;
-        float last;
+        float* ring = nullptr;
+        long length = 0, excursion = 0, readIndex = 0, writeIndex = 0;
+        long mirrorFrom = 0; // writes from this index on also go to their copies
+        float last = 0.0f;
+
+        // The sample a read at a whole offset interpolates from; the one before it is its partner.
+        // freeverb3 quirk: with S == M the first read after a reset may land on ring[length], which
+        // holds sample 0 until then.
+        const float* readPoint (long whole) const { return ring + (readIndex - whole); }
+        void advanceRead()
+        {
+            if (++readIndex >= length)
+                readIndex = 0;
+        }
+        void write (float v)
+        {
+            ring[writeIndex] = v;
+            if (writeIndex >= mirrorFrom)
+                writeCopies (v);
+            if (++writeIndex >= length)
+                writeIndex = 0;
+        }
+
+    private:
+        void writeCopies (float v)
+        {
+            ring[writeIndex - length] = v;
+            // With S == M the copies are one longer than the ring: the last sample has two.
+            if (writeIndex - 2 * length >= -(2 * excursion + 1))
+                ring[writeIndex - 2 * length] = v;
+        }
     };
-    Cursor cursor() { return { storage.data(), length, excursion, readIndex, writeIndex, last }; }
+    Cursor cursor() const { return line; }
     void moveTo (const Cursor& moved)
     {
-        readIndex = moved.readIndex;
-        writeIndex = moved.writeIndex;
-        last = moved.last;
+        line.readIndex = moved.readIndex;
+        line.writeIndex = moved.writeIndex;
+        line.last = moved.last;
     }
-    bool stateWithin (float limit) const { return within (last, limit) && storedWithin (length, limit); }
+    bool stateWithin (float limit) const
+    {
+        return within (line.last, limit) && allWithin (line.ring, line.length, limit);
+    }
 
 protected:
     // Interpolated read at a tap (made again if it was made for another excursion); advances the read index.
     float read (const ModTap& shared)
     {
-        const ModTap tap = shared.excursion == excursion ? shared : ModTap::at (shared.u, excursion);
-        const float eta = tap.eta;
-        long a = readIndex - tap.whole;
-        if (a < 0)
-            a += length;
-        else if (a >= length) // only for S == M with the read offset at 0, where freeverb3 reads past the end
-            a -= length;
-        long b = a - 1;
-        if (b < 0)
-            b += length;
-        last = flush (storage[b] + eta * (storage[a] - last));
-        if (++readIndex >= length)
-            readIndex = 0;
-        return last;
+        const ModTap tap =
+            shared.excursion == line.excursion ? shared : ModTap::at (shared.u, line.excursion);
+        const float* const p = line.readPoint (tap.whole);
+        line.last = flush (p[-1] + tap.eta * (p[0] - line.last));
+        line.advanceRead();
+        return line.last;
     }
 
-    void write (float v)
-    {
-        storage[writeIndex] = v;
-        if (++writeIndex >= length)
-            writeIndex = 0;
-    }
+    void write (float v) { line.write (v); }
 
 private:
     void resetIndices();
+    void refreshCopies();
+    long copiesInFront() const { return 2 * line.excursion + 1; }
 
     long size = 0;
-    long excursion = 0;
-    long length = 0;
-    long writeIndex = 0;
-    long readIndex = 0;
-    float last = 0.0f;
+    long front = 0; // storage before the ring, room for the copies of the largest excursion
+    Cursor line;
 };
 
 // Loop delay: stores gain * input, returns the interpolated output.

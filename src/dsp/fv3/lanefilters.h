@@ -34,7 +34,7 @@ public:
 
     explicit biquadlanes (const Filters& filters) : objects (filters)
     {
-        float c[9][width];
+        alignas (16) float c[9][width];
         for (std::size_t k = 0; k < width; ++k)
         {
             const biquad& f = *filters[k];
@@ -46,7 +46,7 @@ public:
         }
         Lanes* const targets[9] = { &b0, &b1, &b2, &a1, &a2, &x1, &x2, &y1, &y2 };
         for (std::size_t i = 0; i < 9; ++i)
-            *targets[i] = Lanes::gather (c[i]);
+            *targets[i] = Lanes::load (c[i]);
     }
 
     ~biquadlanes()
@@ -81,7 +81,7 @@ public:
 
     explicit iir1stlanes (const Filters& filters) : objects (filters)
     {
-        float c[4][width];
+        alignas (16) float c[4][width];
         for (std::size_t k = 0; k < width; ++k)
         {
             c[0][k] = filters[k]->getb1();
@@ -89,10 +89,10 @@ public:
             c[2][k] = filters[k]->geta2();
             c[3][k] = filters[k]->memory();
         }
-        b1 = Lanes::gather (c[0]);
-        b2 = Lanes::gather (c[1]);
-        a2 = Lanes::gather (c[2]);
-        state = Lanes::gather (c[3]);
+        b1 = Lanes::load (c[0]);
+        b2 = Lanes::load (c[1]);
+        a2 = Lanes::load (c[2]);
+        state = Lanes::load (c[3]);
     }
 
     ~iir1stlanes()

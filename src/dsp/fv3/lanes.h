@@ -166,7 +166,8 @@ struct portable_pair
     float v[2];
 
     static portable_pair of (float a, float b) { return { { a, b } }; }
-    static portable_pair gather (const float (&p)[2]) { return of (p[0], p[1]); }
+    static portable_pair load (const float* p) { return { { p[0], p[1] } }; }
+    static portable_pair gather (const float* a, const float* b) { return { { *a, *b } }; }
     void store (float* p) const
     {
         p[0] = v[0];
@@ -203,8 +204,17 @@ struct sse2_pair
     __m128 x;
 
     static sse2_pair of (float a, float b) { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
-    static sse2_pair gather (const float (&p)[2]) { return of (p[0], p[1]); }
+    // Two adjacent floats (__m64 may alias them).
+    static sse2_pair load (const float* p)
+    {
+        return { _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)) };
+    }
     void store (float* p) const { _mm_storel_pi (reinterpret_cast<__m64*> (p), x); }
+    // Two floats from anywhere; each load clears the rest of its register, so no extra step does.
+    static sse2_pair gather (const float* a, const float* b)
+    {
+        return { _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)) };
+    }
     float first() const { return _mm_cvtss_f32 (x); }
     float second() const { return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))); }
     friend sse2_pair swapped (const sse2_pair& a)

@@ -20,8 +20,8 @@ class loopbank
 {
 public:
     using Channels = std::array<std::size_t, kLaneCount>;
-    // The modulation taps of one sample; each channel's line reads the one its map names.
-    using Taps = std::array<ModTap, 4>;
+    // The modulation taps of a chunk (u1, -u1, u2, -u2); each channel's line reads the row its map names.
+    using Taps = std::array<const TapRow*, 4>;
 
     loopbank (std::array<biquad, kLaneCount>& highShelves, std::array<biquad, kLaneCount>& lowShelves,
               std::array<allpassm, kLaneCount>& diffusers, std::array<delaym, kLaneCount>& delays,
@@ -48,25 +48,34 @@ public:
         delayLines.giveBack (delayObjects);
     }
 
+    // Whether every line reads taps made for this excursion.
+    bool allAt (long excursion) const
+    {
+        return diffuserLines.allAt (excursion) && delayLines.allAt (excursion);
+    }
+
     loopbank (const loopbank&) = delete;
     loopbank& operator= (const loopbank&) = delete;
 
     // Each channel's loop input is its delay's last output plus its signed share of the input
     // (+l, +l, -l, -l, +r, +r, -r, -r); out receives the channels after the diffusers and the Hadamard
     // mix, which is also what the loop delays store (times their gains).
-    void step (float l, float r, const Taps& taps, float (&out)[kLaneCount])
+    // ownTaps: some line's excursion differs from its row's (a line limited by its size), so every line
+    // checks and makes its own taps where needed.
+    template <bool ownTaps>
+    void step (float l, float r, const Taps& taps, long s, float (&out)[kLaneCount])
     {
         const Lanes in = delayLines.last + Lanes::of (l, l, -l, -l, r, r, -r, -r);
         const Lanes shelved = low.process (high.process (in));
 
         // Diffusers (freeverb3 allpassm): z = read, v = x + z g, y = z - v g.
-        const Lanes z = diffuserLines.read (taps, diffuserTaps);
+        const Lanes z = diffuserLines.template read<ownTaps> (taps, s, diffuserTaps);
         const Lanes v = shelved + z * diffuserFeedback;
         diffuserLines.write (v);
         const Lanes mixed = hadamard (z - v * diffuserFeedback);
         mixed.store (out);
 
-        delayLines.read (taps, delayTaps);
+        delayLines.template read<ownTaps> (taps, s, delayTaps);
         delayLines.write (delayGain * mixed);
     }
 
@@ -101,29 +110,35 @@ private:
             }
         }
 
-        Lanes read (const Taps& taps, const Channels& tapMap)
+        bool allAt (long excursion) const
+        {
+            for (const modline::Cursor& c : cursor)
+                if (c.excursion != excursion)
+                    return false;
+            return true;
+        }
+
+        template <bool ownTaps>
+        Lanes read (const Taps& taps, long s, const Channels& tapMap)
         {
             float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
 #pragma GCC unroll 8
             for (std::size_t k = 0; k < kLaneCount; ++k)
             {
                 modline::Cursor& c = cursor[k];
-                const ModTap& shared = taps[tapMap[k]];
-                const ModTap tap =
-                    shared.excursion == c.excursion ? shared : ModTap::at (shared.u, c.excursion);
-                long a = c.readIndex - tap.whole;
-                if (a < 0)
-                    a += c.length;
-                else if (a >= c.length)
-                    a -= c.length;
-                long b = a - 1;
-                if (b < 0)
-                    b += c.length;
-                newer[k] = c.data[a];
-                older[k] = c.data[b];
-                eta[k] = tap.eta;
-                if (++c.readIndex >= c.length)
-                    c.readIndex = 0;
+                const TapRow& row = *taps[tapMap[k]];
+                long whole = row.whole[s];
+                eta[k] = row.eta[s];
+                if (ownTaps && row.excursion != c.excursion)
+                {
+                    const ModTap own = ModTap::at (row.u[s], c.excursion);
+                    whole = own.whole;
+                    eta[k] = own.eta;
+                }
+                const float* const p = c.readPoint (whole);
+                newer[k] = p[0];
+                older[k] = p[-1];
+                c.advanceRead();
             }
             last = flush (Lanes::gather (older) + Lanes::gather (eta) * (Lanes::gather (newer) - last));
             return last;
@@ -135,12 +150,7 @@ private:
             lanes.store (values);
 #pragma GCC unroll 8
             for (std::size_t k = 0; k < kLaneCount; ++k)
-            {
-                modline::Cursor& c = cursor[k];
-                c.data[c.writeIndex] = values[k];
-                if (++c.writeIndex >= c.length)
-                    c.writeIndex = 0;
-            }
+                cursor[k].write (values[k]);
         }
     };
 

@@ -49,8 +49,10 @@ void zrev2_f::allocateFor (float fs)
     const long excursion = inputExcursion (fs);
     for (size_t i = 0; i < kInputAllpasses; ++i)
     {
-        inputAllpassL[i].reserve (primeSizeFor (kInputAllpassL[i], fs / kInputAllpassRate) + excursion);
-        inputAllpassR[i].reserve (primeSizeFor (kInputAllpassR[i], fs / kInputAllpassRate) + excursion);
+        inputAllpassL[i].reserve (primeSizeFor (kInputAllpassL[i], fs / kInputAllpassRate) + excursion,
+                                  excursion);
+        inputAllpassR[i].reserve (primeSizeFor (kInputAllpassR[i], fs / kInputAllpassRate) + excursion,
+                                  excursion);
     }
     const long spinCapacity =
         primeSizeFor (kDefaultWanderMs, static_cast<float> (static_cast<double> (fs) * 0.001));
@@ -238,34 +240,44 @@ void zrev2_f::processWith (const float* inL, const float* inR, float* outL, floa
         const long m = std::min (kChunk, n - start);
         float u1[kChunk], u2[kChunk], spin[kChunk], l[kChunk], r[kChunk], wetL[kChunk], wetR[kChunk];
         modulator.run ({ u1, u2, spin }, m);
-        diffuseInput (inL + start, inR + start, u1, u2, l, r, m);
+        diffuseInput<Lanes> (inL + start, inR + start, u1, u2, l, r, m);
         runLoop (loop, l, r, u1, u2, wetL, wetR, m);
         mixOutput<typename pair_of<Lanes>::type> (wetL, wetR, spin, inL + start, inR + start, outL + start,
                                                   outR + start, m);
     }
 }
 
+template <typename Lanes>
 void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                             float* r, long m)
 {
-    // The input allpasses share one excursion, so each modulation value's taps are made once per sample.
-    const long excursion = inputAllpassL[0].getexcursion();
+    float lr[2 * kChunk];
     for (long s = 0; s < m; ++s)
     {
-        const ModTap inU1 = ModTap::at (u1[s], excursion), inV1 = ModTap::at (-u1[s], excursion);
-        const ModTap inU2 = ModTap::at (u2[s], excursion), inV2 = ModTap::at (-u2[s], excursion);
-        float left = dcCutL.process (inL[s]);
-        float right = dcCutR.process (inR[s]);
-        // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
-        for (size_t i = 0; i < kInputAllpasses; i += 2)
-        {
-            left = inputAllpassL[i].process (left, inV1);
-            right = inputAllpassR[i].process (right, inU2);
-            left = inputAllpassL[i + 1].process (left, inU1);
-            right = inputAllpassR[i + 1].process (right, inV2);
-        }
-        l[s] = left;
-        r[s] = right;
+        lr[2 * s] = dcCutL.process (inL[s]);
+        lr[2 * s + 1] = dcCutR.process (inR[s]);
+    }
+
+    // The input allpasses share one excursion, so each modulation value's taps are made once per sample.
+    const long excursion = inputAllpassL[0].getexcursion();
+    TapRow plusU1, minusU1, plusU2, minusU2;
+    plusU1.make (u1, false, excursion, m);
+    minusU1.make (u1, true, excursion, m);
+    plusU2.make (u2, false, excursion, m);
+    minusU2.make (u2, true, excursion, m);
+
+    // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
+    using Pair = typename pair_of<Lanes>::type;
+    for (size_t i = 0; i < kInputAllpasses; i += 2)
+    {
+        runAllpassPair<Pair> (inputAllpassL[i], inputAllpassR[i], minusU1, plusU2, lr, m);
+        runAllpassPair<Pair> (inputAllpassL[i + 1], inputAllpassR[i + 1], plusU1, minusU2, lr, m);
+    }
+
+    for (long s = 0; s < m; ++s)
+    {
+        l[s] = lr[2 * s];
+        r[s] = lr[2 * s + 1];
     }
 }
 
@@ -275,14 +287,26 @@ void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, co
 {
     // The loop lines share one excursion (a line whose excursion was limited by its size makes its own taps).
     const long excursion = loopDelay[0].getexcursion();
+    TapRow rows[4];
+    rows[0].make (u1, false, excursion, m);
+    rows[1].make (u1, true, excursion, m);
+    rows[2].make (u2, false, excursion, m);
+    rows[3].make (u2, true, excursion, m);
+    const typename loopbank<Lanes>::Taps taps = { &rows[0], &rows[1], &rows[2], &rows[3] };
+    if (loop.allAt (excursion))
+        runLoopWith<false> (loop, l, r, taps, wetL, wetR, m);
+    else
+        runLoopWith<true> (loop, l, r, taps, wetL, wetR, m);
+}
+
+template <bool ownTaps, typename Lanes>
+void zrev2_f::runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r,
+                           const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m)
+{
     for (long s = 0; s < m; ++s)
     {
-        const typename loopbank<Lanes>::Taps taps = { ModTap::at (u1[s], excursion),
-                                                      ModTap::at (-u1[s], excursion),
-                                                      ModTap::at (u2[s], excursion),
-                                                      ModTap::at (-u2[s], excursion) };
         float x[kChannels];
-        loop.step (l[s], r[s], taps, x);
+        loop.template step<ownTaps> (l[s], r[s], taps, s, x);
         // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
         wetL[s] = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
         wetR[s] = static_cast<float> (0.2 * static_cast<double> (((x[4] + x[5]) - x[6]) - x[7]));

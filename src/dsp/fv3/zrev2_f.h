@@ -4,6 +4,7 @@
 // The output carries 1.0 x the input (freeverb3's constructor dry level).
 #pragma once
 
+#include "fv3/allpasspair.h"
 #include "fv3/delay.h"
 #include "fv3/lanefilters.h"
 #include "fv3/lanes.h"
@@ -61,6 +62,7 @@ private:
     static constexpr size_t kInputAllpasses = 10;
 
     static constexpr long kChunk = 64;
+    static_assert (kChunk <= TapRow::kLength);
 
     template <typename Lanes>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
@@ -68,11 +70,15 @@ private:
     modulationbank<Lanes> modulation();
     template <typename Lanes>
     void advanceModulationWith (long n);
+    template <typename Lanes>
     void diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                        float* r, long m);
     template <typename Lanes>
     void runLoop (loopbank<Lanes>& loop, const float* l, const float* r, const float* u1, const float* u2,
                   float* wetL, float* wetR, long m);
+    template <bool ownTaps, typename Lanes>
+    void runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r,
+                      const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m);
     template <typename Pair>
     void mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
                     const float* inR, float* outL, float* outR, long m);

@@ -53,8 +53,8 @@ void zrev_f::allocateFor (float fs)
     const long excursion = sizeFor (kLoopExcursionSeconds, fs);
     for (size_t k = 0; k < kChannels; ++k)
     {
-        loopDelay[k].reserve (loopDelaySize (k, fs) + excursion);
-        loopDiffuser[k].reserve (loopDiffuserSize (k, fs) + excursion);
+        loopDelay[k].reserve (loopDelaySize (k, fs) + excursion, excursion);
+        loopDiffuser[k].reserve (loopDiffuserSize (k, fs) + excursion, excursion);
     }
 }
 
