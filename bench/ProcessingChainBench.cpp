@@ -33,7 +33,38 @@ void runChain (benchmark::State& state, float focus, float air, float warmth)
 }
 } // namespace
 
+// Silent blocks once the reverb has fallen asleep: what a silent track's reverb costs.
+static void processingChainAsleep (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    SorvaneAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::Random random (2);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    bench::fillWithNoise (buffer, random);
+    processor.processBlock (buffer, midi);
+    for (int block = 0; block < 4000 && !processor.isWetPathAsleep(); ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+    if (!processor.isWetPathAsleep())
+        state.SkipWithError ("the reverb did not fall asleep");
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    bench::reportRealtimeFactor (state, blockSize, sampleRate);
+}
+
 static void processingChainDefaults (benchmark::State& state) { runChain (state, 0.0f, 0.0f, 0.0f); }
 static void processingChainAllStagesOn (benchmark::State& state) { runChain (state, 100.0f, 100.0f, 100.0f); }
 BENCHMARK (processingChainDefaults);
 BENCHMARK (processingChainAllStagesOn);
+BENCHMARK (processingChainAsleep);
