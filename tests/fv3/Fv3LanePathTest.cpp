@@ -100,5 +100,41 @@ INSTANTIATE_TEST_SUITE_P (Cases, Fv3LanePaths,
                                            LaneCase { "block65", 96000.0f, 1.0f, 65, -37 },
                                            LaneCase { "smallRoom_8k", 8000.0f, 0.01f, 100, 1 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+// A sleeping reverb only advances the tail's modulation. After it, the tail must sound exactly as one that
+// processed the same stretch of silence: from a fresh start (the oscillators' first values are zeros,
+// which the fast advance hands back to the exact one), across the oscillators' renormalisation and for
+// lengths that are not whole stretches, on every lane path.
+TEST (Fv3LanePaths, AdvancingTheModulationIsProcessingSilence)
+{
+    constexpr float rate = 48000.0f;
+    const StereoSignal noise = noiseBurst (11, 0.05f, rate, 4800);
+    for (const auto path : { fv3::lanepath::portable, fv3::lanepath::sse2 })
+    {
+        if (!fv3::lanePathAvailable (path))
+            continue;
+        for (const long silence : { 1L, 63L, 4097L, 23456L })
+        {
+            auto advanced = std::make_unique<fv3::zrev2_f>();
+            auto processed = std::make_unique<fv3::zrev2_f>();
+            for (fv3::zrev2_f* tail : { advanced.get(), processed.get() })
+            {
+                tail->setSampleRate (rate);
+                tail->setlanepath (path);
+            }
+            advanced->advanceModulation (silence);
+            std::vector<float> zeros (static_cast<size_t> (silence)), sink (static_cast<size_t> (silence));
+            processed->processreplace (zeros.data(), zeros.data(), sink.data(), sink.data(), silence);
+
+            const LaneCase c { "after silence", rate, 1.0f, 512, 0 };
+            const StereoSignal a = render (*advanced, c, path, noise);
+            const StereoSignal b = render (*processed, c, path, noise);
+            EXPECT_EQ (0, std::memcmp (a.left.data(), b.left.data(), a.left.size() * sizeof (float)))
+                << silence;
+            EXPECT_EQ (0, std::memcmp (a.right.data(), b.right.data(), a.right.size() * sizeof (float)))
+                << silence;
+        }
+    }
+}
+
 } // namespace
 } // namespace fv3test

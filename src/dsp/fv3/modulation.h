@@ -9,6 +9,8 @@
 #include "fv3/lanes.h"
 #include "fv3/lfo.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -144,17 +146,62 @@ public:
             }
             return;
         }
-        for (; s < n; ++s)
-            step();
+        advance (n);
     }
 
 private:
-    // fv3::lfo::process, then fv3::iir_1st::process of the factored output, in every lane.
-    __m128 step()
+    // Steps without output (a sleeping reverb keeping its modulation in phase) run first without the
+    // flushes, which lengthen each step's chain of dependent operations, and note any value the flush
+    // would have touched, zeros included (a hardware flush of a tiny value leaves a zero behind). A
+    // stretch with such a value runs again from where it began, with the flushes. The values only ever
+    // come near zero when the oscillators start, so the stretch nearly always stands.
+    void advance (long n)
     {
+        constexpr long stretch = 64;
+        constexpr int sourceLanes = 0x0fff; // the movemask bits of lanes 0 to 2
+        for (long s = 0; s < n; s += stretch)
+        {
+            const long steps = std::min (stretch, n - s);
+            const __m128 startRe = re, startIm = im, startMemory = memory;
+            const __m128i startCounter = counter;
+            __m128i touched = _mm_setzero_si128();
+            for (long k = 0; k < steps; ++k)
+                step<false> (&touched);
+            if ((_mm_movemask_epi8 (touched) & sourceLanes) == 0)
+                continue;
+            re = startRe;
+            im = startIm;
+            memory = startMemory;
+            counter = startCounter;
+            for (long k = 0; k < steps; ++k)
+                step();
+        }
+    }
+
+    // Where flush would change a value or the value is a zero: its magnitude, moved so that the normal
+    // range starts at INT32_MIN, is not below the range's end.
+    static __m128i flushWouldTouch (__m128 v)
+    {
+        const __m128i magnitude = _mm_and_si128 (_mm_castps_si128 (v), _mm_set1_epi32 (0x7fffffff));
+        const __m128i moved = _mm_add_epi32 (magnitude, _mm_set1_epi32 (0x7f800000));
+        return _mm_cmpgt_epi32 (moved, _mm_set1_epi32 (-0x01000001));
+    }
+
+    // fv3::lfo::process, then fv3::iir_1st::process of the factored output, in every lane. Without the
+    // flushes, the values they would have touched are marked in *touched instead.
+    template <bool flushed = true>
+    __m128 step (__m128i* touched = nullptr)
+    {
+        const auto flushOrMark = [touched] (__m128 v)
+        {
+            if constexpr (flushed)
+                return flush4 (v);
+            *touched = _mm_or_si128 (*touched, flushWouldTouch (v));
+            return v;
+        };
         const __m128 out = im;
-        const __m128 nextRe = flush4 (_mm_sub_ps (_mm_mul_ps (re, stepRe), _mm_mul_ps (im, stepIm)));
-        const __m128 nextIm = flush4 (_mm_add_ps (_mm_mul_ps (re, stepIm), _mm_mul_ps (im, stepRe)));
+        const __m128 nextRe = flushOrMark (_mm_sub_ps (_mm_mul_ps (re, stepRe), _mm_mul_ps (im, stepIm)));
+        const __m128 nextIm = flushOrMark (_mm_add_ps (_mm_mul_ps (re, stepIm), _mm_mul_ps (im, stepRe)));
         re = nextRe;
         im = nextIm;
         const __m128i due =
@@ -170,8 +217,8 @@ private:
         clamped = select (_mm_cmplt_ps (out, minusOne), minusOne, clamped);
 
         const __m128 x = _mm_mul_ps (clamped, factor);
-        const __m128 y = flush4 (_mm_add_ps (_mm_mul_ps (x, b1), memory));
-        memory = flush4 (_mm_add_ps (_mm_mul_ps (y, a2), _mm_mul_ps (x, b2)));
+        const __m128 y = flushOrMark (_mm_add_ps (_mm_mul_ps (x, b1), memory));
+        memory = flushOrMark (_mm_add_ps (_mm_mul_ps (y, a2), _mm_mul_ps (x, b2)));
         return y;
     }
 
