@@ -241,9 +241,12 @@ TEST (Fv3Resize, TapLineBlocksSeeTheHistoryOfSinglePushes)
         line->reserve (8);
         line->setsize (5);
     }
+    // Values stay exact as floats; the run is long enough to fill the buffer several times.
     float next = 1.0f;
-    for (long blockLength : { 3L, 1L, 11L, 7L, 11L, 2L, 9L })
+    const long blockLengths[] = { 3, 1, 11, 7, 64, 2, 9, 63 };
+    for (long b = 0; next < 4.0f * static_cast<float> (blocks.longestAppend() + 5); ++b)
     {
+        const long blockLength = blockLengths[b % 8];
         ASSERT_LE (blockLength, blocks.longestAppend());
         std::vector<float> x (static_cast<size_t> (blockLength));
         for (float& v : x)

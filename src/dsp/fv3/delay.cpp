@@ -45,7 +45,7 @@ void delay::mute()
 
 void delayline::setsize (long n)
 {
-    n = std::min (n, capacity() / 2);
+    n = std::min (n, capacity() - kAppendRoom);
     if (n <= 0 || n == size)
         return;
     // The newest samples keep their ages; ages beyond the old length read as silence.

@@ -61,14 +61,17 @@ private:
 };
 
 // Tap line (freeverb3 `delayline`): tap k reads the input of k samples ago, tap 0 the sample just pushed.
-// The samples lie oldest first in a buffer twice the longest line, so that the history of a whole block
-// is one run of memory that never wraps: new samples go after the newest, and only when the buffer is
-// full are the newest `size` samples moved back to its start (on average one copy per sample).
+// The samples lie oldest first in a buffer longer than the longest line by kAppendRoom, so that the
+// history of a whole block is one run of memory that never wraps: new samples go after the newest, and
+// only when the buffer is full are the newest `size` samples moved back to its start (for the longest
+// line, some four copies per sample; for shorter ones, fewer).
 class delayline : public linestore
 {
 public:
-    // Room for lines of up to `length` samples (and as much again to append into).
-    void reserve (long length) { linestore::reserve (2 * length); }
+    static constexpr long kAppendRoom = 4096;
+
+    // Room for lines of up to `length` samples, and kAppendRoom more to append into.
+    void reserve (long length) { linestore::reserve (length + kAppendRoom); }
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
