@@ -2,8 +2,8 @@
 // stage side by side as the two lanes of a pair. Each allpass sees its own input samples in order, so
 // every value is the one the sample-by-sample chain makes; what changes is that the indices and the
 // interpolator's memory stay in registers for a whole chunk, and left and right share their arithmetic.
-// (Running several stages at once as a wavefront measured slower: the loop is bound by its instruction
-// count, not by the interpolators' recursions. So did a stage object holding references to its taps.)
+// (Running several stages at once as a wavefront measured no faster: the loop is bound by its instruction
+// count, not by the interpolators' recursions. A stage object holding references to its taps was slower.)
 #pragma once
 
 #include "fv3/delaym.h"
