@@ -65,13 +65,8 @@ public:
             updateCoefficients (decibelsToGain (currentDb));
         }
 
-        auto* const* channels = buffer.getArrayOfWritePointers();
-        int ch = 0;
-        for (; ch + 1 < numChannels; ch += 2)
-            Filter::processPair (filters[(size_t) ch], channels[ch], filters[(size_t) ch + 1],
-                                 channels[ch + 1], numSamples);
-        if (ch < numChannels)
-            filters[(size_t) ch].process (channels[ch], numSamples);
+        Filter::processChannels (filters.data(), buffer.getArrayOfWritePointers(), numChannels, 0,
+                                 numSamples);
     }
 
     // Clears every channel's filter memory (after broken input); the gain and its glide carry on.

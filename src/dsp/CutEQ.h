@@ -89,14 +89,9 @@ public:
         if (i == numSamples)
             return;
 
-        // Settled: the rest of the block runs on one coefficient set, two channels at a time.
+        // Settled: the rest of the block runs on one coefficient set.
         followCutoff (cutoff.next());
-        int ch = 0;
-        for (; ch + 1 < numChannels; ch += 2)
-            Filter::processPair (filters[(size_t) ch], channels[ch] + i, filters[(size_t) ch + 1],
-                                 channels[ch + 1] + i, numSamples - i);
-        if (ch < numChannels)
-            filters[(size_t) ch].process (channels[ch] + i, numSamples - i);
+        Filter::processChannels (filters.data(), channels, numChannels, i, numSamples - i);
     }
 
     // Clears every channel's filter memory (after broken input); the cutoff and its glide carry on.

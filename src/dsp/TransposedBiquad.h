@@ -44,6 +44,19 @@ public:
         second.s2 = b2;
     }
 
+    // numSamples samples from `start` of each channel, in place, each through its own filter; two channels
+    // at a time.
+    static void processChannels (TransposedBiquad* filters, SampleType* const* channels, int numChannels,
+                                 int start, int numSamples) noexcept
+    {
+        int ch = 0;
+        for (; ch + 1 < numChannels; ch += 2)
+            processPair (filters[ch], channels[ch] + start, filters[ch + 1], channels[ch + 1] + start,
+                         numSamples);
+        if (ch < numChannels)
+            filters[ch].process (channels[ch] + start, numSamples);
+    }
+
     // One sample, for a filter whose coefficients change from sample to sample.
     SampleType processSample (SampleType x) noexcept { return Set (*coefficients).step (x, s1, s2); }
 

@@ -54,6 +54,20 @@ private:
     }
 };
 
+// The taps of a chunk for the tail's four modulation values, u1, -u1, u2 and -u2, at one excursion.
+struct ModulationTaps
+{
+    TapRow plusU1, minusU1, plusU2, minusU2;
+
+    void make (const float* u1, const float* u2, long excursion, long m)
+    {
+        plusU1.make (u1, false, excursion, m);
+        minusU1.make (u1, true, excursion, m);
+        plusU2.make (u2, false, excursion, m);
+        minusU2.make (u2, true, excursion, m);
+    }
+};
+
 class modline : public linestore
 {
 public:

@@ -197,11 +197,7 @@ bool earlyref_f::signalWithin (float limit) const
 
 void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
 {
-#if defined(__SSE2__)
-    if (lanes == lanepath::sse2)
-        return processWith<sse2_lanes> (inL, inR, outL, outR, n);
-#endif
-    processWith<portable_lanes> (inL, inR, outL, outR, n);
+    withLanes ([&] (auto lanes) { processWith<typename decltype (lanes)::type> (inL, inR, outL, outR, n); });
 }
 
 template <typename Lanes>

@@ -92,11 +92,28 @@ protected:
 
     float wet1 = 0.0f, wet2 = 0.0f;
     delay dryDelayL, dryDelayR, wetDelayL, wetDelayR;
-    // The path the engine's processing dispatches on; only setlanepath changes it.
-    lanepath lanes = fastestLanePath();
+    // Names a lane type for withLanes' callers.
+    template <typename Lanes>
+    struct lanetype
+    {
+        using type = Lanes;
+    };
+    // Calls f with lanetype<L>{}, L the lane type of the chosen path: the one place the engines dispatch.
+    template <typename F>
+    void withLanes (F&& f) const
+    {
+#if defined(__SSE2__)
+        if (lanes == lanepath::sse2)
+            return f (lanetype<sse2_lanes> {});
+#endif
+        f (lanetype<portable_lanes> {});
+    }
 
 private:
     void update_wet();
+
+    // The path the engine's processing dispatches on; only setlanepath changes it.
+    lanepath lanes = fastestLanePath();
 
     float sampleRate = 48000.0f;
     float allocatedRate = 0.0f;

@@ -195,20 +195,15 @@ void zrev2_f::clearSignal()
 
 void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
 {
-#if defined(__SSE2__)
-    if (lanes == lanepath::sse2)
-        return processWith<sse2_lanes> (inL, inR, outL, outR, n);
-#endif
-    processWith<portable_lanes> (inL, inR, outL, outR, n);
+    withLanes ([&] (auto lanes) { processWith<typename decltype (lanes)::type> (inL, inR, outL, outR, n); });
 }
 
 void zrev2_f::advanceModulation (long n)
 {
-#if defined(__SSE2__)
-    if (lanes == lanepath::sse2)
-        return advanceModulationWith<sse2_lanes> (n);
-#endif
-    advanceModulationWith<portable_lanes> (n);
+    withLanes (
+        [&] (auto lanes) {
+            modulation<typename decltype (lanes)::type>().run ({ nullptr, nullptr, nullptr }, n);
+        });
 }
 
 template <typename Lanes>
@@ -218,12 +213,6 @@ modulationbank<Lanes> zrev2_f::modulation()
     return { { lfo1, lfo1Smoother, lfoFactor },
              { lfo2, lfo2Smoother, lfoFactor },
              { spinLfo, spinSmoother, spinFactor } };
-}
-
-template <typename Lanes>
-void zrev2_f::advanceModulationWith (long n)
-{
-    modulation<Lanes>().run ({ nullptr, nullptr, nullptr }, n);
 }
 
 // The block runs in chunks, each stage over the whole chunk before the next: the modulation, the input
@@ -258,20 +247,16 @@ void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1,
         lr[2 * s + 1] = dcCutR.process (inR[s]);
     }
 
-    // The input allpasses share one excursion, so each modulation value's taps are made once per sample.
-    const long excursion = inputAllpassL[0].getexcursion();
-    TapRow plusU1, minusU1, plusU2, minusU2;
-    plusU1.make (u1, false, excursion, m);
-    minusU1.make (u1, true, excursion, m);
-    plusU2.make (u2, false, excursion, m);
-    minusU2.make (u2, true, excursion, m);
+    // The input allpasses share one excursion, so each modulation value's taps are made once per chunk.
+    ModulationTaps taps;
+    taps.make (u1, u2, inputAllpassL[0].getexcursion(), m);
 
     // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
     using Pair = typename pair_of<Lanes>::type;
     for (size_t i = 0; i < kInputAllpasses; i += 2)
     {
-        runAllpassPair<Pair> (inputAllpassL[i], inputAllpassR[i], minusU1, plusU2, lr, m);
-        runAllpassPair<Pair> (inputAllpassL[i + 1], inputAllpassR[i + 1], plusU1, minusU2, lr, m);
+        runAllpassPair<Pair> (inputAllpassL[i], inputAllpassR[i], taps.minusU1, taps.plusU2, lr, m);
+        runAllpassPair<Pair> (inputAllpassL[i + 1], inputAllpassR[i + 1], taps.plusU1, taps.minusU2, lr, m);
     }
 
     for (long s = 0; s < m; ++s)
@@ -287,12 +272,9 @@ void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, co
 {
     // The loop lines share one excursion (a line whose excursion was limited by its size makes its own taps).
     const long excursion = loopDelay[0].getexcursion();
-    TapRow rows[4];
-    rows[0].make (u1, false, excursion, m);
-    rows[1].make (u1, true, excursion, m);
-    rows[2].make (u2, false, excursion, m);
-    rows[3].make (u2, true, excursion, m);
-    const typename loopbank<Lanes>::Taps taps = { &rows[0], &rows[1], &rows[2], &rows[3] };
+    ModulationTaps rows;
+    rows.make (u1, u2, excursion, m);
+    const typename loopbank<Lanes>::Taps taps = { &rows.plusU1, &rows.minusU1, &rows.plusU2, &rows.minusU2 };
     if (loop.allAt (excursion))
         runLoopWith<false> (loop, l, r, taps, wetL, wetR, m);
     else

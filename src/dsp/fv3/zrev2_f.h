@@ -69,8 +69,6 @@ private:
     template <typename Lanes>
     modulationbank<Lanes> modulation();
     template <typename Lanes>
-    void advanceModulationWith (long n);
-    template <typename Lanes>
     void diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                        float* r, long m);
     template <typename Lanes>
