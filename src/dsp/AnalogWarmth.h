@@ -3,17 +3,19 @@
 
 #include "dsp/GainConversion.h"
 #include "dsp/LinearSmoothedValue.h"
+#include "dsp/OversampledSaturator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <vector>
 
-// The oversampler is sized for the block size given to prepare and never receives more: longer
-// buffers go through it in slices of that size. That gives the result of one pass, except that JUCE
-// flushes filter states below 1e-8 to zero after every call, so tiny states may flush sooner.
+// The saturation runs at twice the rate through JUCE's 2x polyphase IIR oversampling, done in one pass by
+// OversampledSaturator. Blocks longer than the size given to prepare go through in slices of that size:
+// that gives the result of one pass, except that the filter memories below 1e-8 snap to zero after every
+// slice, so tiny memories may snap sooner.
 template <typename SampleType>
 class AnalogWarmth
 {
@@ -21,22 +23,13 @@ public:
     static constexpr float maxDriveDb = 12.0f;
     static constexpr float onAbovePercent = 0.1f; // at or below this the stage is switched off
 
-    // Replaces the oversampler (its state is lost) and restarts the drive glide towards 0 dB.
+    // Clears the oversampling filters and restarts the drive glide towards 0 dB; allocates.
     void prepare (double sampleRate, int maxBlockSize, int numChannels)
     {
-        using Oversampling = juce::dsp::Oversampling<SampleType>;
-
-        // A single 2x stage of half-band polyphase IIR filters, with no extra delay to round its
-        // latency to whole samples. JUCE's constructor starts with a pass-through stage: drop it.
-        auto newOversampler = std::make_unique<Oversampling> ((size_t) std::max (1, numChannels));
-        newOversampler->clearOversamplingStages();
-        newOversampler->addOversamplingStage (Oversampling::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f,
-                                              -75.0f);
-        newOversampler->setUsingIntegerLatency (false);
-
         preparedBlockSize = std::max (1, maxBlockSize);
-        newOversampler->initProcessing ((size_t) preparedBlockSize);
-        oversampler = std::move (newOversampler);
+        saturator.prepare (std::max (1, numChannels));
+        driveGains.assign ((size_t) (2 * preparedBlockSize), 0.0f);
+        slicePointers.assign ((size_t) saturator.getNumChannels(), nullptr);
 
         drive.reset (sampleRate);
         drive.setTarget (decibelsToGain (0.0f));
@@ -56,31 +49,25 @@ public:
     // In place; the caller runs it only while enabled. Channels beyond the prepared count are left.
     void process (juce::AudioBuffer<SampleType>& buffer) noexcept
     {
-        if (oversampler == nullptr)
-            return;
-
-        const auto numChannels = std::min ((size_t) buffer.getNumChannels(), oversampler->numChannels);
-        const auto numSamples = (size_t) buffer.getNumSamples();
-
+        const int numChannels = std::min (buffer.getNumChannels(), (int) slicePointers.size());
+        const int numSamples = buffer.getNumSamples();
         if (numChannels == 0 || numSamples == 0)
             return;
 
-        const auto whole = juce::dsp::AudioBlock<SampleType> (buffer).getSubsetChannelBlock (0, numChannels);
-
-        for (size_t start = 0; start < numSamples; start += (size_t) preparedBlockSize)
+        for (int start = 0; start < numSamples; start += preparedBlockSize)
         {
-            auto slice = whole.getSubBlock (start, std::min ((size_t) preparedBlockSize, numSamples - start));
-            shape (oversampler->processSamplesUp (slice), numChannels);
-            oversampler->processSamplesDown (slice);
+            const int length = std::min (preparedBlockSize, numSamples - start);
+            // The drive glides one step per oversampled sample, the same step for every channel.
+            for (int j = 0; j < 2 * length; ++j)
+                driveGains[(size_t) j] = drive.next();
+            for (int ch = 0; ch < numChannels; ++ch)
+                slicePointers[(size_t) ch] = buffer.getWritePointer (ch) + start;
+            saturator.process (slicePointers.data(), numChannels, length, driveGains.data());
         }
     }
 
-    // Clears the oversampler's filter memories (after broken input); the drive and its glide carry on.
-    void reset() noexcept
-    {
-        if (oversampler != nullptr)
-            oversampler->reset();
-    }
+    // Clears the oversampling filters (after broken input); the drive and its glide carry on.
+    void reset() noexcept { saturator.reset(); }
 
     // The curve for an already driven sample: tanh (0.85 y + 0.15 y |y|). No make-up gain.
     static SampleType saturate (SampleType driven) noexcept
@@ -89,27 +76,14 @@ public:
         return std::tanh (0.85f * driven + 0.15f * drivenTimesMagnitude);
     }
 
-    std::unique_ptr<juce::dsp::Oversampling<SampleType>> oversampler;
     LinearSmoothedValue drive; // the gliding drive gain (linear)
     bool enabled = false;
 
 private:
     static_assert (std::is_same_v<SampleType, float>, "the warmth stage is single precision");
 
-    // The drive glides one step per oversampled position, the same step for every channel.
-    void shape (const juce::dsp::AudioBlock<SampleType>& upsampled, size_t numChannels) noexcept
-    {
-        for (size_t j = 0; j < upsampled.getNumSamples(); ++j)
-        {
-            const float d = drive.next();
-
-            for (size_t ch = 0; ch < numChannels; ++ch)
-            {
-                auto* samples = upsampled.getChannelPointer (ch);
-                samples[j] = saturate (samples[j] * d);
-            }
-        }
-    }
-
+    OversampledSaturator saturator;
+    std::vector<float> driveGains;     // one per oversampled sample of a slice
+    std::vector<float*> slicePointers; // the channels of a slice
     int preparedBlockSize = 0;
 };

@@ -1,0 +1,275 @@
+// The warmth stage's inner loop: JUCE's 2x oversampling (juce::dsp::Oversampling with one
+// filterHalfBandPolyphaseIIR stage), the saturation curve at the doubled rate, and the way back down,
+// in one pass with the same float operations in the same order.
+//
+// JUCE runs each channel through a cascade of first-order allpasses on a direct and a delayed path, up
+// and then down, with a libm tanh per oversampled sample between. Here the two channels of a pair and the
+// two paths are the four lanes of one value: lanes 0 and 1 are the left and right direct paths, lanes 2
+// and 3 the delayed ones. Going up they give the oversampled samples 2i and 2i + 1 of both channels,
+// which is just the order the curve needs and the down filters take. The direct path has one stage more
+// than the delayed path when the stage count is odd; that stage runs alone on lanes 0 and 1.
+//
+// Like JUCE, the filter memories between -1e-8 and 1e-8 (and NaN) snap to zero after each call.
+#pragma once
+
+#include "dsp/ExactTanh.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace saturatorLanes
+{
+// Four floats, plain C++: each lane is one scalar expression.
+struct Portable
+{
+    float v[4];
+
+    static Portable of (float a, float b, float c, float d) { return { { a, b, c, d } }; }
+    static Portable splat (float a) { return of (a, a, a, a); }
+    static Portable load (const float* p) { return of (p[0], p[1], p[2], p[3]); }
+    void storeTo (float* p) const
+    {
+        for (int k = 0; k < 4; ++k)
+            p[k] = v[k];
+    }
+
+    template <typename Op>
+    static Portable each (const Portable& x, const Portable& y, Op op)
+    {
+        return of (op (x.v[0], y.v[0]), op (x.v[1], y.v[1]), op (x.v[2], y.v[2]), op (x.v[3], y.v[3]));
+    }
+    friend Portable operator+ (const Portable& x, const Portable& y)
+    {
+        return each (x, y, std::plus<float>());
+    }
+    friend Portable operator- (const Portable& x, const Portable& y)
+    {
+        return each (x, y, std::minus<float>());
+    }
+    friend Portable operator* (const Portable& x, const Portable& y)
+    {
+        return each (x, y, std::multiplies<float>());
+    }
+    // Lanes 0 and 1 of `x`, lanes 2 and 3 of `y`.
+    static Portable lowOfFirstHighOfSecond (const Portable& x, const Portable& y)
+    {
+        return of (x.v[0], x.v[1], y.v[2], y.v[3]);
+    }
+    // driven >= 0 ? driven * driven : -(driven * driven)
+    static Portable signedSquare (const Portable& x)
+    {
+        return each (x, x, [] (float d, float) { return d >= 0.0f ? d * d : -(d * d); });
+    }
+    static Portable tanh (const Portable& x)
+    {
+        return each (x, x, [] (float a, float) { return std::tanh (a); });
+    }
+    // JUCE's snapToZero.
+    static Portable snapToZero (const Portable& x)
+    {
+        return each (x, x, [] (float a, float) { return (a < -1.0e-8f || a > 1.0e-8f) ? a : 0.0f; });
+    }
+};
+
+#if defined(__SSE2__)
+struct Sse2
+{
+    __m128 v;
+
+    static Sse2 of (float a, float b, float c, float d) { return { _mm_set_ps (d, c, b, a) }; }
+    static Sse2 splat (float a) { return { _mm_set1_ps (a) }; }
+    static Sse2 load (const float* p) { return { _mm_loadu_ps (p) }; }
+    void storeTo (float* p) const { _mm_storeu_ps (p, v); }
+
+    friend Sse2 operator+ (const Sse2& x, const Sse2& y) { return { _mm_add_ps (x.v, y.v) }; }
+    friend Sse2 operator- (const Sse2& x, const Sse2& y) { return { _mm_sub_ps (x.v, y.v) }; }
+    friend Sse2 operator* (const Sse2& x, const Sse2& y) { return { _mm_mul_ps (x.v, y.v) }; }
+    static Sse2 lowOfFirstHighOfSecond (const Sse2& x, const Sse2& y)
+    {
+        return { _mm_shuffle_ps (x.v, y.v, _MM_SHUFFLE (3, 2, 1, 0)) };
+    }
+    static Sse2 signedSquare (const Sse2& x)
+    {
+        const __m128 square = _mm_mul_ps (x.v, x.v);
+        const __m128 negative = _mm_xor_ps (square, _mm_set1_ps (-0.0f));
+        const __m128 nonNegative = _mm_cmpge_ps (x.v, _mm_setzero_ps());
+        return { _mm_or_ps (_mm_and_ps (nonNegative, square), _mm_andnot_ps (nonNegative, negative)) };
+    }
+    static Sse2 tanh (const Sse2& x) { return { exactTanh::tanh4 (x.v) }; }
+    static Sse2 snapToZero (const Sse2& x)
+    {
+        const __m128 keep =
+            _mm_or_ps (_mm_cmplt_ps (x.v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (x.v, _mm_set1_ps (1.0e-8f)));
+        return { _mm_and_ps (keep, x.v) };
+    }
+};
+using Native = Sse2;
+#else
+using Native = Portable;
+#endif
+} // namespace saturatorLanes
+
+class OversampledSaturator
+{
+public:
+    // JUCE 7.0.5 designs the way up with a direct path of four stages and a delayed path of three, and
+    // the way down with three and three (a test holds these counts). The loop is unrolled for them.
+    static constexpr size_t upRows = 4, downRows = 3;
+    static constexpr bool upHasDirectOnlyStage = true, downHasDirectOnlyStage = false;
+
+    // The filter designs of AnalogWarmth's oversampler: a transition width of 0.05 and -90 dB going up,
+    // 0.06 and -75 dB going down.
+    OversampledSaturator() : up (0.05f, -90.0f), down (0.06f, -75.0f) {}
+
+    // Memories for numChannels channels, cleared; allocates.
+    void prepare (int numChannels)
+    {
+        this->numChannels = std::max (1, numChannels);
+        pairs.assign ((size_t) (this->numChannels + 1) / 2, PairMemory {});
+    }
+
+    void reset() noexcept { std::fill (pairs.begin(), pairs.end(), PairMemory {}); }
+
+    int getNumChannels() const noexcept { return numChannels; }
+
+    // The stage counts of a JUCE design with these settings: direct path, then delayed path.
+    static std::pair<size_t, size_t> juceStageCounts (float transitionWidth, float stopbandDb)
+    {
+        const auto joined = joinedCoefficients (transitionWidth, stopbandDb);
+        return { joined.size() - joined.size() / 2, joined.size() / 2 };
+    }
+
+    // numSamples samples of each channel in place. driveGains holds a drive gain for each oversampled
+    // sample (2 numSamples of them), the same for every channel. Channels beyond the prepared count are
+    // not touched.
+    template <typename Lanes = saturatorLanes::Native>
+    void process (float* const* channels, int channelCount, int numSamples, const float* driveGains) noexcept
+    {
+        channelCount = std::min (channelCount, numChannels);
+        for (int ch = 0; ch < channelCount; ch += 2)
+            processPair<Lanes> (channels[ch], ch + 1 < channelCount ? channels[ch + 1] : nullptr, numSamples,
+                                driveGains, pairs[(size_t) ch / 2]);
+
+        // JUCE snaps every prepared channel's memories after each call, processed or not.
+        for (auto& pair : pairs)
+        {
+            for (auto& row : pair.up)
+                Lanes::snapToZero (Lanes::load (row)).storeTo (row);
+            for (auto& row : pair.down)
+                Lanes::snapToZero (Lanes::load (row)).storeTo (row);
+        }
+    }
+
+private:
+    // JUCE's joined coefficient list: the direct path's stages, then the delayed path's after its pure
+    // delay. JUCE then gives the first half, rounded up, to the direct path and the rest to the delayed.
+    static std::vector<float> joinedCoefficients (float transitionWidth, float stopbandDb)
+    {
+        const auto structure =
+            juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth,
+                                                                                            stopbandDb);
+        std::vector<float> joined;
+        for (int i = 0; i < structure.directPath.size(); ++i)
+            joined.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
+        for (int i = 1; i < structure.delayedPath.size(); ++i)
+            joined.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+        return joined;
+    }
+
+    // Coefficient rows for the lanes: row n holds stage n of the direct path (lanes 0 and 1) and stage n
+    // of the delayed path (lanes 2 and 3); a direct-only last row holds its coefficient in every lane.
+    template <size_t rows, bool directOnlyLast>
+    struct Design
+    {
+        Design (float transitionWidth, float stopbandDb)
+        {
+            const auto joined = joinedCoefficients (transitionWidth, stopbandDb);
+            const size_t delayedStages = joined.size() / 2, directStages = joined.size() - delayedStages;
+            jassert (directStages == rows && delayedStages == rows - (directOnlyLast ? 1 : 0));
+            for (size_t n = 0; n < rows; ++n)
+            {
+                const float direct = n < directStages ? joined[n] : 0.0f;
+                const float delayed = n < delayedStages ? joined[directStages + n] : direct;
+                const float row[4] { direct, direct, delayed, delayed };
+                std::copy (row, row + 4, coefficients[n]);
+            }
+        }
+
+        alignas (16) float coefficients[rows][4] {};
+    };
+
+    struct PairMemory
+    {
+        alignas (16) float up[upRows][4] {};
+        alignas (16) float down[downRows][4] {};
+        float delayedLeft = 0.0f, delayedRight = 0.0f; // the delayed path's last output on the way down
+    };
+
+    // Runs `x` through the stages, out = a x + m and m = x - a out, keeping the memories in registers.
+    template <typename Lanes, size_t rows, bool directOnlyLast>
+    static Lanes cascade (const Lanes (&a)[rows], Lanes (&memory)[rows], Lanes x) noexcept
+    {
+        for (size_t n = 0; n < rows; ++n)
+        {
+            const Lanes out = a[n] * x + memory[n];
+            memory[n] = x - a[n] * out;
+            // The direct path's extra last stage: lanes 2 and 3 keep the delayed path's result.
+            x = (directOnlyLast && n + 1 == rows) ? Lanes::lowOfFirstHighOfSecond (out, x) : out;
+        }
+        return x;
+    }
+
+    template <typename Lanes>
+    void processPair (float* left, float* right, int numSamples, const float* driveGains,
+                      PairMemory& memory) const noexcept
+    {
+        Lanes upA[upRows], upM[upRows], downA[downRows], downM[downRows];
+        for (size_t n = 0; n < upRows; ++n)
+        {
+            upA[n] = Lanes::load (up.coefficients[n]);
+            upM[n] = Lanes::load (memory.up[n]);
+        }
+        for (size_t n = 0; n < downRows; ++n)
+        {
+            downA[n] = Lanes::load (down.coefficients[n]);
+            downM[n] = Lanes::load (memory.down[n]);
+        }
+
+        const Lanes nearlyLinear = Lanes::splat (0.85f), squared = Lanes::splat (0.15f);
+        float delayL = memory.delayedLeft, delayR = memory.delayedRight;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
+            const Lanes oversampled =
+                cascade<Lanes, upRows, upHasDirectOnlyStage> (upA, upM, Lanes::of (l, r, l, r));
+
+            const float d0 = driveGains[2 * i], d1 = driveGains[2 * i + 1];
+            const Lanes driven = oversampled * Lanes::of (d0, d0, d1, d1);
+            const Lanes shaped = Lanes::tanh (nearlyLinear * driven + squared * Lanes::signedSquare (driven));
+
+            alignas (16) float back[4];
+            cascade<Lanes, downRows, downHasDirectOnlyStage> (downA, downM, shaped).storeTo (back);
+            left[i] = (delayL + back[0]) * 0.5f;
+            delayL = back[2];
+            if (right != nullptr)
+                right[i] = (delayR + back[1]) * 0.5f;
+            delayR = back[3];
+        }
+        memory.delayedLeft = delayL;
+        memory.delayedRight = delayR;
+
+        for (size_t n = 0; n < upRows; ++n)
+            upM[n].storeTo (memory.up[n]);
+        for (size_t n = 0; n < downRows; ++n)
+            downM[n].storeTo (memory.down[n]);
+    }
+
+    Design<upRows, upHasDirectOnlyStage> up;
+    Design<downRows, downHasDirectOnlyStage> down;
+    std::vector<PairMemory> pairs;
+    int numChannels = 0;
+};

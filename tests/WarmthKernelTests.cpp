@@ -1,0 +1,196 @@
+// The warmth stage's fused kernel against what it replaces: libm's tanh, and JUCE's 2x oversampler with
+// the curve applied between its up and down passes. Both must agree bit for bit, on every lane path.
+#include "dsp/AnalogWarmth.h"
+#include "dsp/ExactTanh.h"
+#include "dsp/OversampledSaturator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Bits, except that every NaN counts as one: which NaN an operation on two NaNs keeps depends on the
+// operand order the compiler picks.
+std::uint32_t bitsOrNaN (float x) { return std::isnan (x) ? 0x7fc00000u : bitsOf (x); }
+
+// Sets or clears flush-to-zero and denormals-are-zero for the scope, as processBlock does.
+class FloatingPointMode
+{
+public:
+    explicit FloatingPointMode (bool flushDenormals)
+    {
+#if defined(__SSE2__)
+        saved = _mm_getcsr();
+        _mm_setcsr ((saved & ~0x8040u) | (flushDenormals ? 0x8040u : 0u));
+#else
+        (void) flushDenormals;
+#endif
+    }
+    ~FloatingPointMode()
+    {
+#if defined(__SSE2__)
+        _mm_setcsr (saved);
+#endif
+    }
+
+private:
+    unsigned saved = 0;
+};
+
+// JUCE's oversampler as AnalogWarmth used it, with the curve applied per oversampled sample.
+struct JuceReference
+{
+    explicit JuceReference (int numChannels, int blockSize) : oversampler ((size_t) numChannels)
+    {
+        using Oversampling = juce::dsp::Oversampling<float>;
+        oversampler.clearOversamplingStages();
+        oversampler.addOversamplingStage (Oversampling::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.06f,
+                                          -75.0f);
+        oversampler.setUsingIntegerLatency (false);
+        oversampler.initProcessing ((size_t) blockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer, const float* driveGains)
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto upsampled = oversampler.processSamplesUp (block);
+        for (size_t j = 0; j < upsampled.getNumSamples(); ++j)
+            for (size_t ch = 0; ch < upsampled.getNumChannels(); ++ch)
+                upsampled.getChannelPointer (ch)[j] =
+                    AnalogWarmth<float>::saturate (upsampled.getChannelPointer (ch)[j] * driveGains[j]);
+        oversampler.processSamplesDown (block);
+    }
+
+    juce::dsp::Oversampling<float> oversampler;
+};
+
+// Noise at the given level, with the odd broken or tiny sample where `spikes` asks for them.
+void fill (juce::AudioBuffer<float>& buffer, juce::Random& random, float level, bool spikes)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            float x = (random.nextFloat() * 2.0f - 1.0f) * level;
+            if (spikes && random.nextInt (97) == 0)
+            {
+                const float odd[] { std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(),
+                                    std::numeric_limits<float>::quiet_NaN(),
+                                    1.0e-30f,
+                                    -3.0e-39f,
+                                    1.0e6f };
+                x = odd[random.nextInt (6)];
+            }
+            buffer.setSample (ch, i, x);
+        }
+}
+} // namespace
+
+#if defined(__SSE2__)
+// Every float when SORVANE_TANH_SWEEP_STRIDE is 1 (two minutes a mode); a spread of them otherwise.
+TEST (ExactTanh, LanesGiveLibmsBitsInBothFloatingPointModes)
+{
+    const char* strideText = std::getenv ("SORVANE_TANH_SWEEP_STRIDE");
+    const std::uint64_t stride = strideText != nullptr ? std::max (1, std::atoi (strideText)) : 613;
+
+    for (const bool flushDenormals : { false, true })
+    {
+        const FloatingPointMode mode (flushDenormals);
+        std::uint64_t mismatches = 0;
+        alignas (16) float in[4], out[4];
+        for (std::uint64_t first = 0; first <= 0xffffffffull; first += 4 * stride)
+        {
+            for (std::uint64_t k = 0; k < 4; ++k)
+            {
+                const auto bits =
+                    static_cast<std::uint32_t> (std::min<std::uint64_t> (first + k * stride, 0xffffffffull));
+                std::memcpy (&in[k], &bits, sizeof bits);
+            }
+            _mm_store_ps (out, exactTanh::tanh4 (_mm_load_ps (in)));
+            for (int k = 0; k < 4; ++k)
+            {
+                const volatile float x = in[k];
+                if (bitsOf (out[k]) != bitsOf (std::tanh ((float) x)) && ++mismatches <= 5)
+                    ADD_FAILURE() << "tanh (" << std::hexfloat << in[k] << ") gave " << out[k] << ", libm "
+                                  << std::tanh ((float) x) << (flushDenormals ? " (flushing)" : "");
+            }
+        }
+        EXPECT_EQ (mismatches, 0u);
+    }
+}
+#endif
+
+TEST (OversampledSaturator, EveryLanePathGivesJuceOversamplingsBits)
+{
+    // The kernel is unrolled for the stage counts JUCE designs.
+    using Counts = std::pair<size_t, size_t>;
+    ASSERT_EQ (OversampledSaturator::juceStageCounts (0.05f, -90.0f), (Counts { 4, 3 }));
+    ASSERT_EQ (OversampledSaturator::juceStageCounts (0.06f, -75.0f), (Counts { 3, 3 }));
+
+    struct Case
+    {
+        int channels, blockSize;
+        float level;
+        bool gliding, spikes, flushDenormals;
+    } cases[] {
+        { 2, 512, 0.5f, false, false, true },    { 2, 7, 4.0f, true, false, true },
+        { 1, 64, 0.5f, true, false, false },     { 3, 33, 40.0f, false, false, true },
+        { 2, 128, 1.0e-7f, false, false, true }, { 2, 100, 0.3f, true, true, true },
+        { 2, 1, 0.9f, true, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const FloatingPointMode mode (c.flushDenormals);
+        JuceReference reference (c.channels, c.blockSize);
+        OversampledSaturator portable, native;
+        portable.prepare (c.channels);
+        native.prepare (c.channels);
+
+        juce::Random random (c.blockSize * 31 + c.channels);
+        std::vector<float> drive ((size_t) (2 * c.blockSize));
+        juce::AudioBuffer<float> expected (c.channels, c.blockSize);
+        for (int call = 0; call < 40; ++call)
+        {
+            for (size_t j = 0; j < drive.size(); ++j)
+                drive[j] = c.gliding ? 1.0f + 0.01f * (float) (call * (int) drive.size() + (int) j) : 3.98f;
+
+            fill (expected, random, c.level, c.spikes);
+            juce::AudioBuffer<float> viaPortable (expected), viaNative (expected);
+            reference.process (expected, drive.data());
+            portable.process<saturatorLanes::Portable> (viaPortable.getArrayOfWritePointers(), c.channels,
+                                                        c.blockSize, drive.data());
+            native.process (viaNative.getArrayOfWritePointers(), c.channels, c.blockSize, drive.data());
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < c.blockSize; ++i)
+                {
+                    const auto want = bitsOrNaN (expected.getSample (ch, i));
+                    ASSERT_EQ (bitsOrNaN (viaPortable.getSample (ch, i)), want)
+                        << "portable, block size " << c.blockSize << ", call " << call << ", channel " << ch
+                        << ", sample " << i;
+                    ASSERT_EQ (bitsOrNaN (viaNative.getSample (ch, i)), want)
+                        << "native, block size " << c.blockSize << ", call " << call << ", channel " << ch
+                        << ", sample " << i;
+                }
+        }
+    }
+}
