@@ -14,6 +14,10 @@
 #include <ostream>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace fv3
 {
 namespace
@@ -441,4 +445,41 @@ TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
         EXPECT_EQ (bitsOf (flushOnBits (v)), bitsOf (expected)) << v;
     }
 }
+// The state check's fast scan against the plain definition, for every kind of value at every place of
+// the scan (the unrolled body and the rest), with denormals kept and flushed.
+TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
+{
+    using limits = std::numeric_limits<float>;
+    const float limitsToTry[] { 1.0e6f, 1.0e-12f, limits::min(), 0.0f, limits::denorm_min(), limits::max(),
+                                limits::infinity(), limits::quiet_NaN(), -1.0f };
+    for (const bool flushDenormals : { false, true })
+    {
+#if defined(__SSE2__)
+        const unsigned savedMode = _mm_getcsr();
+        _mm_setcsr ((savedMode & ~0x8040u) | (flushDenormals ? 0x8040u : 0u));
+#endif
+        for (const float limit : limitsToTry)
+        {
+            const float values[] { 0.0f, -0.0f, limits::denorm_min(), -limits::min(), limit, -limit,
+                                   std::nextafter (limit, limits::infinity()), limits::max(),
+                                   limits::infinity(), -limits::infinity(), limits::quiet_NaN(),
+                                   -limits::quiet_NaN() };
+            for (const float v : values)
+                for (const long at : { 0L, 7L, 15L, 16L, 31L, 32L, 34L })
+                {
+                    std::vector<float> data (35, 0.0f);
+                    data[(size_t) at] = v;
+                    bool expected = true;
+                    for (const float x : data)
+                        expected = expected && within (x, limit);
+                    EXPECT_EQ (allWithin (data.data(), (long) data.size(), limit), expected)
+                        << v << " at " << at << ", limit " << limit << (flushDenormals ? " (flushing)" : "");
+                }
+        }
+#if defined(__SSE2__)
+        _mm_setcsr (savedMode);
+#endif
+    }
+}
+
 } // namespace fv3

@@ -1,13 +1,41 @@
 #include "fv3/utils.h"
 
+#include <cstring>
+#include <limits>
+
 namespace fv3
 {
 
 bool allWithin (const float* data, long n, float limit)
 {
-    // Accumulated without an early exit so that the loop vectorises: the whole state is scanned every block.
+    long i = 0;
     int outside = 0;
-    for (long i = 0; i < n; ++i)
+#if defined(__SSE2__)
+    // For a normal, finite limit, |v| <= limit is the same as comparing the magnitude's bits with the
+    // limit's as integers: non-negative floats order like their bits, and infinities and NaNs lie above
+    // every finite value. Denormals, which flush-to-zero mode compares as zero, lie below every normal
+    // limit either way. Four accumulators let the loads run ahead.
+    if (limit >= std::numeric_limits<float>::min() && limit <= std::numeric_limits<float>::max())
+    {
+        std::int32_t limitBits;
+        std::memcpy (&limitBits, &limit, sizeof limitBits);
+        const __m128i magnitude = _mm_set1_epi32 (0x7fffffff), bound = _mm_set1_epi32 (limitBits);
+        const auto beyond = [&] (const float* p) {
+            return _mm_cmpgt_epi32 (_mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (p)), magnitude), bound);
+        };
+        __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+        for (; i + 16 <= n; i += 16)
+        {
+            a = _mm_or_si128 (a, beyond (data + i));
+            b = _mm_or_si128 (b, beyond (data + i + 4));
+            c = _mm_or_si128 (c, beyond (data + i + 8));
+            d = _mm_or_si128 (d, beyond (data + i + 12));
+        }
+        outside = _mm_movemask_epi8 (_mm_or_si128 (_mm_or_si128 (a, b), _mm_or_si128 (c, d)));
+    }
+#endif
+    // Accumulated without an early exit so that the loop vectorises: the whole state is scanned every block.
+    for (; i < n; ++i)
         outside |= within (data[i], limit) ? 0 : 1;
     return outside == 0;
 }
