@@ -450,8 +450,10 @@ TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
 TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
 {
     using limits = std::numeric_limits<float>;
-    const float limitsToTry[] { 1.0e6f, 1.0e-12f, limits::min(), 0.0f, limits::denorm_min(), limits::max(),
-                                limits::infinity(), limits::quiet_NaN(), -1.0f };
+    const float limitsToTry[] {
+        1.0e6f,        1.0e-12f,           limits::min(),       0.0f, limits::denorm_min(),
+        limits::max(), limits::infinity(), limits::quiet_NaN(), -1.0f
+    };
     for (const bool flushDenormals : { false, true })
     {
 #if defined(__SSE2__)
@@ -460,9 +462,17 @@ TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
 #endif
         for (const float limit : limitsToTry)
         {
-            const float values[] { 0.0f, -0.0f, limits::denorm_min(), -limits::min(), limit, -limit,
-                                   std::nextafter (limit, limits::infinity()), limits::max(),
-                                   limits::infinity(), -limits::infinity(), limits::quiet_NaN(),
+            const float values[] { 0.0f,
+                                   -0.0f,
+                                   limits::denorm_min(),
+                                   -limits::min(),
+                                   limit,
+                                   -limit,
+                                   std::nextafter (limit, limits::infinity()),
+                                   limits::max(),
+                                   limits::infinity(),
+                                   -limits::infinity(),
+                                   limits::quiet_NaN(),
                                    -limits::quiet_NaN() };
             for (const float v : values)
                 for (const long at : { 0L, 7L, 15L, 16L, 31L, 32L, 34L })
@@ -480,6 +490,35 @@ TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
         _mm_setcsr (savedMode);
 #endif
     }
+}
+
+// A plain delay run a block at a time gives what sample-by-sample calls give, for lines shorter and
+// longer than the block, in place or not.
+TEST (Fv3Delay, BlocksGiveWhatSingleSamplesGive)
+{
+    for (const long size : { 0L, 1L, 5L, 64L, 300L })
+        for (const bool inPlace : { false, true })
+        {
+            delay single, blocks;
+            single.reserve (300);
+            blocks.reserve (300);
+            single.setsize (size);
+            blocks.setsize (size);
+            long next = 0;
+            for (const long m : { 3L, 64L, 1L, 130L, 64L })
+            {
+                std::vector<float> in ((size_t) m), out ((size_t) m);
+                for (auto& x : in)
+                    x = static_cast<float> (++next) * 0.25f;
+                std::vector<float> expected ((size_t) m);
+                for (long k = 0; k < m; ++k)
+                    expected[(size_t) k] = single.process (in[(size_t) k]);
+                float* const target = inPlace ? in.data() : out.data();
+                blocks.process (in.data(), target, m);
+                for (long k = 0; k < m; ++k)
+                    ASSERT_EQ (target[k], expected[(size_t) k]) << "size " << size << ", sample " << k;
+            }
+        }
 }
 
 } // namespace fv3

@@ -55,6 +55,31 @@ public:
         return y;
     }
 
+    // m samples, as m calls of process() make them, a run of memory at a time; `out` may be `in`.
+    void process (const float* in, float* out, long m)
+    {
+        if (size == 0)
+        {
+            std::copy (in, in + m, out);
+            return;
+        }
+        for (long k = 0; k < m;)
+        {
+            const long run = std::min (m - k, size - index);
+            float* const stored = storage.data() + index;
+            for (long j = 0; j < run; ++j)
+            {
+                const float y = stored[j];
+                stored[j] = in[k + j];
+                out[k + j] = y;
+            }
+            k += run;
+            index += run;
+            if (index >= size)
+                index = 0;
+        }
+    }
+
 private:
     long size = 0;
     long index = 0;

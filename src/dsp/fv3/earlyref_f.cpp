@@ -231,14 +231,29 @@ void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& 
 }
 
 // The filters and the mix run left and right side by side, each lane doing what one side's chain does.
-// The cross terms read the other side's input and reflections, which are known before the filters run.
-// The filter pairs are made for each chunk: as locals their memories stay in registers, where a
-// longer-lived object's would go through memory on every sample (a store through the float pointers could
-// change it, for all the compiler knows). The short delays stay one per side: only their samples move.
+// The cross terms read the other side's input and reflections, which are known before the filters run,
+// and so are the short delays' outputs: the delays run first, a run of samples at a time, and the loop
+// keeps only the recursions. The filter pairs are made for each chunk: as locals their memories stay in
+// registers, where a longer-lived object's would go through memory on every sample (a store through the
+// float pointers could change it, for all the compiler knows).
 template <typename Pair>
 void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                             float* outR, long m)
 {
+    // Read before writing: the output may be the input.
+    float driedL[kChunk], driedR[kChunk], wetL[kChunk], wetR[kChunk], crossL[kChunk], crossR[kChunk];
+    dryDelayL.process (inL, driedL, m);
+    dryDelayR.process (inR, driedR, m);
+    wetDelayL.process (eL, wetL, m);
+    wetDelayR.process (eR, wetR, m);
+    for (long k = 0; k < m; ++k)
+    {
+        crossL[k] = inR[k] + wetR[k];
+        crossR[k] = inL[k] + wetL[k];
+    }
+    crossDelayL.process (crossL, crossL, m);
+    crossDelayR.process (crossR, crossR, m);
+
     biquadlanes<Pair> crossAllpass ({ &crossAllpassL, &crossAllpassR });
     biquadlanes<Pair> diffusionAllpass ({ &diffusionAllpassL, &diffusionAllpassR });
     iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
@@ -246,16 +261,9 @@ void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, 
     const Pair w1 = Pair::of (wet1, wet1), w2 = Pair::of (wet2, wet2);
     for (long k = 0; k < m; ++k)
     {
-        // Read before writing: the output may be the input.
-        const float xL = inL[k];
-        const float xR = inR[k];
-        const Pair dried = Pair::of (dryDelayL.process (xL), dryDelayR.process (xR)) * dry;
-        const float wetL = wetDelayL.process (eL[k]);
-        const float wetR = wetDelayR.process (eR[k]);
-        const Pair wet = Pair::of (wetL, wetR);
-
-        const Pair crossed = Pair::of (crossDelayL.process (xR + wetR), crossDelayR.process (xL + wetL));
-        const Pair c = crossAllpass.process (crossed);
+        const Pair dried = Pair::of (driedL[k], driedR[k]) * dry;
+        const Pair wet = Pair::of (wetL[k], wetR[k]);
+        const Pair c = crossAllpass.process (Pair::of (crossL[k], crossR[k]));
         const Pair s = diffusionAllpass.process (w1 * wet + w2 * c);
         const Pair out = dried + lpf.process (hpf.process (s));
         outL[k] = out.first();

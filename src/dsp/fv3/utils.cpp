@@ -20,9 +20,8 @@ bool allWithin (const float* data, long n, float limit)
         std::int32_t limitBits;
         std::memcpy (&limitBits, &limit, sizeof limitBits);
         const __m128i magnitude = _mm_set1_epi32 (0x7fffffff), bound = _mm_set1_epi32 (limitBits);
-        const auto beyond = [&] (const float* p) {
-            return _mm_cmpgt_epi32 (_mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (p)), magnitude), bound);
-        };
+        const auto beyond = [&] (const float* p)
+        { return _mm_cmpgt_epi32 (_mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (p)), magnitude), bound); };
         __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
         for (; i + 16 <= n; i += 16)
         {

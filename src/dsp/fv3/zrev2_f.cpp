@@ -298,25 +298,35 @@ void zrev2_f::runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r
 // The output filters and the mix run left and right side by side, each lane doing what one side's chain
 // does; the wet mix takes the other side from the swapped pair. The filter pairs are made for each chunk:
 // as locals their memories stay in registers, where a longer-lived object's would go through memory on
-// every sample (a store through the float pointers could change it, for all the compiler knows). The spin
-// combs and the pre-delay lines stay one per side: only their samples move, and as pairs they measured no
-// faster.
+// every sample (a store through the float pointers could change it, for all the compiler knows). The
+// pre-delay lines hold no recursion, so they run between the filters and the mix, a run of samples at a
+// time. The spin combs stay one per side: only their samples move, and as pairs they measured no faster.
 template <typename Pair>
 void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
                          const float* inR, float* outL, float* outR, long m)
 {
+    // Read before writing: the output may be the input.
+    float driedL[kChunk], driedR[kChunk], filteredL[kChunk], filteredR[kChunk];
+    dryDelayL.process (inL, driedL, m);
+    dryDelayR.process (inR, driedR, m);
+
     iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
+    for (long s = 0; s < m; ++s)
+    {
+        const Pair o = Pair::of (spinCombL.process (wetL[s], spin[s]), spinCombR.process (wetR[s], -spin[s]));
+        const Pair h = lpf.process (hpf.process (o));
+        filteredL[s] = h.first();
+        filteredR[s] = h.second();
+    }
+    wetDelayL.process (filteredL, filteredL, m);
+    wetDelayR.process (filteredR, filteredR, m);
+
     const Pair dry = Pair::of (getdryr(), getdryr());
     const Pair w1 = Pair::of (wet1, wet1), w2 = Pair::of (wet2, wet2);
     for (long s = 0; s < m; ++s)
     {
-        // Read before writing: the output may be the input.
-        const float xL = inL[s];
-        const float xR = inR[s];
-        const Pair o = Pair::of (spinCombL.process (wetL[s], spin[s]), spinCombR.process (wetR[s], -spin[s]));
-        const Pair h = lpf.process (hpf.process (o));
-        const Pair f = Pair::of (wetDelayL.process (h.first()), wetDelayR.process (h.second()));
-        const Pair dried = Pair::of (dryDelayL.process (xL), dryDelayR.process (xR)) * dry;
+        const Pair f = Pair::of (filteredL[s], filteredR[s]);
+        const Pair dried = Pair::of (driedL[s], driedR[s]) * dry;
         const Pair out = flush ((f * w1 + swapped (f) * w2) + dried);
         outL[s] = out.first();
         outR[s] = out.second();
