@@ -105,7 +105,7 @@ void fill (juce::AudioBuffer<float>& buffer, juce::Random& random, float level, 
 } // namespace
 
 #if defined(__SSE2__)
-// Every float when SORVANE_TANH_SWEEP_STRIDE is 1 (two minutes a mode); a spread of them otherwise.
+// Every float when SORVANE_TANH_SWEEP_STRIDE is 1 (a few minutes a mode); a spread of them otherwise.
 TEST (ExactTanh, LanesGiveLibmsBitsInBothFloatingPointModes)
 {
     const char* strideText = std::getenv ("SORVANE_TANH_SWEEP_STRIDE");
