@@ -3,6 +3,7 @@
 #include "dsp/AnalogWarmth.h"
 #include "dsp/ExactTanh.h"
 #include "dsp/OversampledSaturator.h"
+#include "fv3/FloatingPointMode.h"
 
 #include <gtest/gtest.h>
 
@@ -30,30 +31,6 @@ std::uint32_t bitsOf (float x)
 // Bits, except that every NaN counts as one: which NaN an operation on two NaNs keeps depends on the
 // operand order the compiler picks.
 std::uint32_t bitsOrNaN (float x) { return std::isnan (x) ? 0x7fc00000u : bitsOf (x); }
-
-// Sets or clears flush-to-zero and denormals-are-zero for the scope, as processBlock does.
-class FloatingPointMode
-{
-public:
-    explicit FloatingPointMode (bool flushDenormals)
-    {
-#if defined(__SSE2__)
-        saved = _mm_getcsr();
-        _mm_setcsr ((saved & ~0x8040u) | (flushDenormals ? 0x8040u : 0u));
-#else
-        (void) flushDenormals;
-#endif
-    }
-    ~FloatingPointMode()
-    {
-#if defined(__SSE2__)
-        _mm_setcsr (saved);
-#endif
-    }
-
-private:
-    unsigned saved = 0;
-};
 
 // JUCE's oversampler as AnalogWarmth used it, with the curve applied per oversampled sample.
 struct JuceReference

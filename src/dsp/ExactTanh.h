@@ -8,6 +8,8 @@
 // A test compares the lanes with std::tanh over every float, in both floating-point modes.
 #pragma once
 
+#include "fv3/utils.h"
+
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -23,10 +25,7 @@ inline __m128 splat (float v) noexcept { return _mm_set1_ps (v); }
 inline __m128i splatInt (int v) noexcept { return _mm_set1_epi32 (v); }
 inline __m128 asFloats (__m128i v) noexcept { return _mm_castsi128_ps (v); }
 inline __m128i asInts (__m128 v) noexcept { return _mm_castps_si128 (v); }
-inline __m128 select (__m128 mask, __m128 whenSet, __m128 otherwise) noexcept
-{
-    return _mm_or_ps (_mm_and_ps (mask, whenSet), _mm_andnot_ps (mask, otherwise));
-}
+using fv3::select4;
 // 2^k as float bits, for the exponents expm1f builds.
 inline __m128 powerOfTwo (__m128i k) noexcept
 {
@@ -47,20 +46,20 @@ inline __m128 expm1ForTanh (__m128 x, __m128 negative) noexcept
     const __m128 nearOne = _mm_andnot_ps (unreduced, asFloats (_mm_cmplt_epi32 (hx, splatInt (0x3F851592))));
 
     // The general reduction: k = (int) (x / ln2 +- 0.5), truncated.
-    const __m128 half = select (negative, splat (-0.5f), splat (0.5f));
+    const __m128 half = select4 (negative, splat (-0.5f), splat (0.5f));
     const __m128i kGeneral = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (splat (1.4426950216e+00f), x), half));
     const __m128 t = _mm_cvtepi32_ps (kGeneral);
     const __m128 hiGeneral = _mm_sub_ps (x, _mm_mul_ps (t, ln2Hi));
     const __m128 loGeneral = _mm_mul_ps (t, ln2Lo);
 
-    const __m128 hi = select (nearOne, _mm_add_ps (x, ln2Hi), hiGeneral);
-    const __m128 lo = select (nearOne, _mm_sub_ps (_mm_setzero_ps(), ln2Lo), loGeneral);
+    const __m128 hi = select4 (nearOne, _mm_add_ps (x, ln2Hi), hiGeneral);
+    const __m128 lo = select4 (nearOne, _mm_sub_ps (_mm_setzero_ps(), ln2Lo), loGeneral);
     const __m128i k = _mm_or_si128 (_mm_and_si128 (asInts (nearOne), splatInt (-1)),
                                     _mm_andnot_si128 (asInts (_mm_or_ps (nearOne, unreduced)), kGeneral));
 
     const __m128 reducedX = _mm_sub_ps (hi, lo);
     const __m128 c = _mm_sub_ps (_mm_sub_ps (hi, reducedX), lo);
-    const __m128 r = select (unreduced, x, reducedX);
+    const __m128 r = select4 (unreduced, x, reducedX);
 
     // The polynomial in the primary range.
     const __m128 hfx = _mm_mul_ps (splat (0.5f), r);
@@ -75,7 +74,7 @@ inline __m128 expm1ForTanh (__m128 x, __m128 negative) noexcept
         _mm_mul_ps (hxs, _mm_div_ps (_mm_sub_ps (r1, tt), _mm_sub_ps (splat (6.0f), _mm_mul_ps (r, tt))));
 
     // k = 0.
-    const __m128 atZero = select (tiny, x, _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), hxs)));
+    const __m128 atZero = select4 (tiny, x, _mm_sub_ps (r, _mm_sub_ps (_mm_mul_ps (r, e), hxs)));
 
     const __m128 twoPowK = powerOfTwo (k);
     const __m128 ek = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (r, _mm_sub_ps (e, c)), c), hxs);
@@ -83,7 +82,7 @@ inline __m128 expm1ForTanh (__m128 x, __m128 negative) noexcept
     const __m128 atMinusOne = _mm_sub_ps (_mm_mul_ps (splat (0.5f), _mm_sub_ps (r, ek)), splat (0.5f));
     // k <= -2 or k > 56.
     const __m128 far = _mm_sub_ps (_mm_mul_ps (_mm_sub_ps (one, _mm_sub_ps (ek, r)), twoPowK), one);
-    // 2 <= k < 23, with t = 1 - 2^-k (exact in float, so the same bits as freeverb's integer form).
+    // 2 <= k < 23, with t = 1 - 2^-k (exact in float, so the same bits as fdlibm's integer form).
     const __m128 twoPowMinusK = powerOfTwo (_mm_sub_epi32 (_mm_setzero_si128(), k));
     const __m128 low = _mm_mul_ps (_mm_sub_ps (_mm_sub_ps (one, twoPowMinusK), _mm_sub_ps (ek, r)), twoPowK);
     // 23 <= k <= 56.
@@ -92,9 +91,9 @@ inline __m128 expm1ForTanh (__m128 x, __m128 negative) noexcept
     const __m128 isFar =
         asFloats (_mm_or_si128 (_mm_cmplt_epi32 (k, splatInt (-1)), _mm_cmpgt_epi32 (k, splatInt (56))));
     const __m128 isHigh = asFloats (_mm_cmpgt_epi32 (k, splatInt (22)));
-    const __m128 positiveK = select (isFar, far, select (isHigh, high, low));
-    const __m128 reduced = select (asFloats (_mm_cmpeq_epi32 (k, splatInt (-1))), atMinusOne, positiveK);
-    return select (unreduced, atZero, reduced);
+    const __m128 positiveK = select4 (isFar, far, select4 (isHigh, high, low));
+    const __m128 reduced = select4 (asFloats (_mm_cmpeq_epi32 (k, splatInt (-1))), atMinusOne, positiveK);
+    return select4 (unreduced, atZero, reduced);
 }
 } // namespace detail
 
@@ -110,14 +109,14 @@ inline __m128 tanh4 (__m128 x) noexcept
 
     // |x| >= 1 takes expm1 (2|x|), smaller values expm1 (-2|x|).
     const __m128 large = asFloats (_mm_cmpgt_epi32 (ix, splatInt (0x3f7fffff)));
-    const __m128 t = expm1ForTanh (select (large, _mm_mul_ps (two, ax), _mm_mul_ps (splat (-2.0f), ax)),
+    const __m128 t = expm1ForTanh (select4 (large, _mm_mul_ps (two, ax), _mm_mul_ps (splat (-2.0f), ax)),
                                    _mm_andnot_ps (large, asFloats (splatInt (-1))));
-    const __m128 z = select (large, _mm_sub_ps (one, _mm_div_ps (two, _mm_add_ps (t, two))),
-                             _mm_div_ps (_mm_xor_ps (t, splat (-0.0f)), _mm_add_ps (t, two)));
+    const __m128 z = select4 (large, _mm_sub_ps (one, _mm_div_ps (two, _mm_add_ps (t, two))),
+                              _mm_div_ps (_mm_xor_ps (t, splat (-0.0f)), _mm_add_ps (t, two)));
 
     // |x| >= 22 (finite): 1 - 1e-30, which rounds to 1.
     const __m128 saturated = asFloats (_mm_cmpgt_epi32 (ix, splatInt (0x41afffff)));
-    const __m128 magnitude = select (saturated, _mm_sub_ps (one, splat (1.0e-30f)), z);
+    const __m128 magnitude = select4 (saturated, _mm_sub_ps (one, splat (1.0e-30f)), z);
     const __m128 signedResult = _mm_xor_ps (magnitude, signBit);
 
     // Tiny, infinite and NaN arguments are rare; their lanes are worked out only when there are any.
@@ -128,14 +127,14 @@ inline __m128 tanh4 (__m128 x) noexcept
 
     // |x| < 2^-55: x (1 + x); zero: x.
     const __m128 zero = asFloats (_mm_cmpeq_epi32 (ix, _mm_setzero_si128()));
-    const __m128 smallResult = select (zero, x, _mm_mul_ps (x, _mm_add_ps (one, x)));
+    const __m128 smallResult = select4 (zero, x, _mm_mul_ps (x, _mm_add_ps (one, x)));
 
     // Infinities and NaN: 1/x + 1 or 1/x - 1.
     const __m128 reciprocal = _mm_div_ps (one, x);
-    const __m128 nonFiniteResult = select (asFloats (_mm_cmplt_epi32 (jx, _mm_setzero_si128())),
-                                           _mm_sub_ps (reciprocal, one), _mm_add_ps (reciprocal, one));
+    const __m128 nonFiniteResult = select4 (asFloats (_mm_cmplt_epi32 (jx, _mm_setzero_si128())),
+                                            _mm_sub_ps (reciprocal, one), _mm_add_ps (reciprocal, one));
 
-    return select (nonFinite, nonFiniteResult, select (small, smallResult, signedResult));
+    return select4 (nonFinite, nonFiniteResult, select4 (small, smallResult, signedResult));
 }
 #endif
 } // namespace exactTanh

@@ -97,7 +97,7 @@ struct Sse2
         const __m128 square = _mm_mul_ps (x.v, x.v);
         const __m128 negative = _mm_xor_ps (square, _mm_set1_ps (-0.0f));
         const __m128 nonNegative = _mm_cmpge_ps (x.v, _mm_setzero_ps());
-        return { _mm_or_ps (_mm_and_ps (nonNegative, square), _mm_andnot_ps (nonNegative, negative)) };
+        return { fv3::select4 (nonNegative, square, negative) };
     }
     static Sse2 tanh (const Sse2& x) { return { exactTanh::tanh4 (x.v) }; }
     static Sse2 snapToZero (const Sse2& x)

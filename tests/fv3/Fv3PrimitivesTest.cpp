@@ -5,6 +5,8 @@
 #include "fv3/filters.h"
 #include "fv3/utils.h"
 
+#include "FloatingPointMode.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +15,6 @@
 #include <limits>
 #include <ostream>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace fv3
 {
@@ -456,10 +454,7 @@ TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
     };
     for (const bool flushDenormals : { false, true })
     {
-#if defined(__SSE2__)
-        const unsigned savedMode = _mm_getcsr();
-        _mm_setcsr ((savedMode & ~0x8040u) | (flushDenormals ? 0x8040u : 0u));
-#endif
+        const FloatingPointMode mode (flushDenormals);
         for (const float limit : limitsToTry)
         {
             const float values[] { 0.0f,
@@ -486,9 +481,6 @@ TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
                         << v << " at " << at << ", limit " << limit << (flushDenormals ? " (flushing)" : "");
                 }
         }
-#if defined(__SSE2__)
-        _mm_setcsr (savedMode);
-#endif
     }
 }
 

@@ -1,37 +1,20 @@
 #include "ReverbCoreHarness.h"
 
+#include "FloatingPointMode.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace fv3test
 {
-namespace
-{
-// The wrapper runs apply and process with flush-to-zero and denormals-are-zero set.
-class ScopedNoDenormals
-{
-public:
-#if defined(__SSE__)
-    ScopedNoDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | 0x8040u); }
-    ~ScopedNoDenormals() { _mm_setcsr (saved); }
-
-private:
-    unsigned saved;
-#endif
-};
-
-} // namespace
 
 void ReverbCore::apply (const CoreSettings& settings)
 {
-    ScopedNoDenormals noDenormals;
+    // The wrapper runs apply and process with flush-to-zero and denormals-are-zero set.
+    const FloatingPointMode noDenormals (true);
     params = settings;
     params.version = ReverbParams::nextVersion (applied.version);
     applyIfPublished();
@@ -39,7 +22,7 @@ void ReverbCore::apply (const CoreSettings& settings)
 
 void ReverbCore::process (const float* inL, const float* inR, float* outL, float* outR, long n)
 {
-    ScopedNoDenormals noDenormals;
+    const FloatingPointMode noDenormals (true);
     processChannels (inL, inR, outL, outR, static_cast<int> (n));
 }
 

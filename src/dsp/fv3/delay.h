@@ -60,7 +60,8 @@ public:
     {
         if (size == 0)
         {
-            std::copy (in, in + m, out);
+            if (out != in)
+                std::copy (in, in + m, out);
             return;
         }
         for (long k = 0; k < m;)

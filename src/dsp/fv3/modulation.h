@@ -213,8 +213,8 @@ private:
 
         // out < -1 ? -1 : (out > 1 ? 1 : out)
         const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-        __m128 clamped = select (_mm_cmpgt_ps (out, one), one, out);
-        clamped = select (_mm_cmplt_ps (out, minusOne), minusOne, clamped);
+        __m128 clamped = select4 (_mm_cmpgt_ps (out, one), one, out);
+        clamped = select4 (_mm_cmplt_ps (out, minusOne), minusOne, clamped);
 
         const __m128 x = _mm_mul_ps (clamped, factor);
         const __m128 y = flushOrMark (_mm_add_ps (_mm_mul_ps (x, b1), memory));
@@ -225,13 +225,8 @@ private:
     void renormalise (__m128 due)
     {
         const __m128 magnitude = flush4 (_mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
-        re = select (due, _mm_div_ps (re, magnitude), re);
-        im = select (due, _mm_div_ps (im, magnitude), im);
-    }
-
-    static __m128 select (__m128 mask, __m128 a, __m128 b)
-    {
-        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+        re = select4 (due, _mm_div_ps (re, magnitude), re);
+        im = select4 (due, _mm_div_ps (im, magnitude), im);
     }
 
     modsource sources[3];

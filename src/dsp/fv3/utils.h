@@ -15,6 +15,12 @@ namespace fv3
 {
 
 #if defined(__SSE2__)
+// Per lane, whenSet where the mask's lane is all ones and otherwise where it is all zeros.
+inline __m128 select4 (__m128 mask, __m128 whenSet, __m128 otherwise)
+{
+    return _mm_or_ps (_mm_and_ps (mask, whenSet), _mm_andnot_ps (mask, otherwise));
+}
+
 // freeverb3's anti-denormal step on four floats: normals and both zeros pass, everything else becomes +0.
 // The magnitudes are non-negative as signed integers, so signed compares order them correctly.
 inline __m128 flush4 (__m128 x)
