@@ -76,7 +76,7 @@ TEST_P (Fv3LanePaths, EveryAvailablePathGivesThePortableBits)
     const StereoSignal input = noiseBurst (7, 0.05f, c.sampleRate, static_cast<long> (c.sampleRate * 0.5f));
     const StereoSignal portableTail = renderTail (c, fv3::lanepath::portable, input);
     const StereoSignal portableEarly = renderEarly (c, fv3::lanepath::portable, input);
-    for (const auto path : { fv3::lanepath::sse2 })
+    for (const auto path : { fv3::lanepath::sse2, fv3::lanepath::avx2 })
     {
         if (!fv3::lanePathAvailable (path))
             continue;
@@ -108,7 +108,7 @@ TEST (Fv3LanePaths, AdvancingTheModulationIsProcessingSilence)
 {
     constexpr float rate = 48000.0f;
     const StereoSignal noise = noiseBurst (11, 0.05f, rate, 4800);
-    for (const auto path : { fv3::lanepath::portable, fv3::lanepath::sse2 })
+    for (const auto path : { fv3::lanepath::portable, fv3::lanepath::sse2, fv3::lanepath::avx2 })
     {
         if (!fv3::lanePathAvailable (path))
             continue;

@@ -5,6 +5,7 @@
 
 #include "fv3/delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -106,18 +107,37 @@ public:
         {
             ring[writeIndex] = v;
             if (writeIndex >= mirrorFrom)
-                writeCopies (v);
+                writeCopies (writeIndex, v);
             if (++writeIndex >= length)
                 writeIndex = 0;
         }
+        // What n calls of write() do, with values spaced `stride` floats apart; a run at a time between
+        // the wraps. Needs a line of at least one sample.
+        void writeEvery (const float* values, long stride, long n)
+        {
+            for (long done = 0; done < n;)
+            {
+                const long run = std::min (n - done, length - writeIndex);
+                const float* const from = values + done * stride;
+                float* const to = ring + writeIndex;
+                for (long j = 0; j < run; ++j)
+                    to[j] = from[j * stride];
+                for (long j = std::max (0L, mirrorFrom - writeIndex); j < run; ++j)
+                    writeCopies (writeIndex + j, from[j * stride]);
+                writeIndex += run;
+                if (writeIndex >= length)
+                    writeIndex = 0;
+                done += run;
+            }
+        }
 
     private:
-        void writeCopies (float v)
+        void writeCopies (long index, float v)
         {
-            ring[writeIndex - length] = v;
+            ring[index - length] = v;
             // With S == M the copies are one longer than the ring: the last sample has two.
-            if (writeIndex - 2 * length >= -(2 * excursion + 1))
-                ring[writeIndex - 2 * length] = v;
+            if (index - 2 * length >= -(2 * excursion + 1))
+                ring[index - 2 * length] = v;
         }
     };
     Cursor cursor() const { return line; }

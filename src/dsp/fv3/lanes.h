@@ -23,6 +23,7 @@ enum class lanepath
 {
     portable,
     sse2,
+    avx2, // the tail's loop channels; the stages that run pairs take the SSE2 ones
 };
 
 struct portable_lanes
@@ -243,23 +244,16 @@ struct pair_of<sse2_lanes>
 };
 #endif
 
-// The fastest way this build and processor offer.
-inline lanepath fastestLanePath()
+// The lane type that a path's stages other than the loop bank use (the same one, except on a path that
+// only widens the loop bank).
+template <typename Lanes>
+struct plain_lanes_of
 {
-#if defined(__SSE2__)
-    return lanepath::sse2;
-#else
-    return lanepath::portable;
-#endif
-}
+    using type = Lanes;
+};
 
-inline bool lanePathAvailable ([[maybe_unused]] lanepath path)
-{
-#if defined(__SSE2__)
-    return true;
-#else
-    return path == lanepath::portable;
-#endif
-}
+// The fastest way this build and processor offer.
+lanepath fastestLanePath();
+bool lanePathAvailable (lanepath path);
 
 } // namespace fv3

@@ -15,19 +15,110 @@
 namespace fv3
 {
 
+// The lines' tap maps: which of a chunk's four tap rows each channel's line reads.
+using loopchannels = std::array<std::size_t, kLaneCount>;
+// The modulation taps of a chunk (u1, -u1, u2, -u2).
+using looptaps = std::array<const TapRow*, 4>;
+
+// Eight modulated lines (fv3::modline's read and write, same index arithmetic), read and written a lane
+// at a time.
+template <typename Lanes>
+struct scalarlines
+{
+    modline::Cursor cursor[kLaneCount];
+    loopchannels tapMap;
+    Lanes last;
+
+    template <typename Line>
+    void take (std::array<Line, kLaneCount>& lines, const loopchannels& map)
+    {
+        tapMap = map;
+        float values[kLaneCount];
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            cursor[k] = lines[k].cursor();
+            values[k] = cursor[k].last;
+        }
+        last = Lanes::gather (values);
+    }
+
+    template <typename Line>
+    void giveBack (std::array<Line, kLaneCount>& lines)
+    {
+        alignas (16) float values[kLaneCount];
+        last.store (values);
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            cursor[k].last = values[k];
+            lines[k].moveTo (cursor[k]);
+        }
+    }
+
+    bool allAt (long excursion) const
+    {
+        for (const modline::Cursor& c : cursor)
+            if (c.excursion != excursion)
+                return false;
+        return true;
+    }
+
+    template <bool ownTaps>
+    Lanes read (const looptaps& taps, long s)
+    {
+        float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            modline::Cursor& c = cursor[k];
+            const TapRow& row = *taps[tapMap[k]];
+            long whole = row.whole[s];
+            eta[k] = row.eta[s];
+            if (ownTaps && row.excursion != c.excursion)
+            {
+                const ModTap own = ModTap::at (row.u[s], c.excursion);
+                whole = own.whole;
+                eta[k] = own.eta;
+            }
+            const float* const p = c.readPoint (whole);
+            newer[k] = p[0];
+            older[k] = p[-1];
+            c.advanceRead();
+        }
+        last = flush (Lanes::gather (older) + Lanes::gather (eta) * (Lanes::gather (newer) - last));
+        return last;
+    }
+
+    void write (const Lanes& lanes)
+    {
+        alignas (16) float values[kLaneCount];
+        lanes.store (values);
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+            cursor[k].write (values[k]);
+    }
+
+    void finishChunk() {}
+};
+
+// The lines a lane type works with; a lane type with a faster way to reach memory brings its own.
+template <typename Lanes>
+struct lines_for
+{
+    using type = scalarlines<Lanes>;
+};
+
 template <typename Lanes>
 class loopbank
 {
 public:
-    using Channels = std::array<std::size_t, kLaneCount>;
-    // The modulation taps of a chunk (u1, -u1, u2, -u2); each channel's line reads the row its map names.
-    using Taps = std::array<const TapRow*, 4>;
+    using Channels = loopchannels;
+    using Taps = looptaps;
 
     loopbank (std::array<biquad, kLaneCount>& highShelves, std::array<biquad, kLaneCount>& lowShelves,
               std::array<allpassm, kLaneCount>& diffusers, std::array<delaym, kLaneCount>& delays,
               const Channels& diffuserTapMap, const Channels& delayTapMap)
-        : diffuserObjects (diffusers), delayObjects (delays), diffuserTaps (diffuserTapMap),
-          delayTaps (delayTapMap), high (addressesOf (highShelves)), low (addressesOf (lowShelves))
+        : diffuserObjects (diffusers), delayObjects (delays), high (addressesOf (highShelves)),
+          low (addressesOf (lowShelves))
     {
         float feedback[kLaneCount], gain[kLaneCount];
         for (std::size_t k = 0; k < kLaneCount; ++k)
@@ -37,8 +128,8 @@ public:
         }
         diffuserFeedback = Lanes::gather (feedback);
         delayGain = Lanes::gather (gain);
-        diffuserLines.take (diffusers);
-        delayLines.take (delays);
+        diffuserLines.take (diffusers, diffuserTapMap);
+        delayLines.take (delays, delayTapMap);
     }
 
     // The shelves hand their memories back as they go.
@@ -69,94 +160,28 @@ public:
         const Lanes shelved = low.process (high.process (in));
 
         // Diffusers (freeverb3 allpassm): z = read, v = x + z g, y = z - v g.
-        const Lanes z = diffuserLines.template read<ownTaps> (taps, s, diffuserTaps);
+        const Lanes z = diffuserLines.template read<ownTaps> (taps, s);
         const Lanes v = shelved + z * diffuserFeedback;
         diffuserLines.write (v);
         const Lanes mixed = hadamard (z - v * diffuserFeedback);
         mixed.store (out);
 
-        delayLines.template read<ownTaps> (taps, s, delayTaps);
+        delayLines.template read<ownTaps> (taps, s);
         delayLines.write (delayGain * mixed);
     }
 
-private:
-    // Eight modulated lines (fv3::modline's read and write, same index arithmetic).
-    struct Lines
+    // After the last step of a chunk: lines that hold their writes back store them.
+    void finishChunk()
     {
-        modline::Cursor cursor[kLaneCount];
-        Lanes last;
+        diffuserLines.finishChunk();
+        delayLines.finishChunk();
+    }
 
-        template <typename Line>
-        void take (std::array<Line, kLaneCount>& lines)
-        {
-            float values[kLaneCount];
-            for (std::size_t k = 0; k < kLaneCount; ++k)
-            {
-                cursor[k] = lines[k].cursor();
-                values[k] = cursor[k].last;
-            }
-            last = Lanes::gather (values);
-        }
-
-        template <typename Line>
-        void giveBack (std::array<Line, kLaneCount>& lines)
-        {
-            alignas (16) float values[kLaneCount];
-            last.store (values);
-            for (std::size_t k = 0; k < kLaneCount; ++k)
-            {
-                cursor[k].last = values[k];
-                lines[k].moveTo (cursor[k]);
-            }
-        }
-
-        bool allAt (long excursion) const
-        {
-            for (const modline::Cursor& c : cursor)
-                if (c.excursion != excursion)
-                    return false;
-            return true;
-        }
-
-        template <bool ownTaps>
-        Lanes read (const Taps& taps, long s, const Channels& tapMap)
-        {
-            float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
-#pragma GCC unroll 8
-            for (std::size_t k = 0; k < kLaneCount; ++k)
-            {
-                modline::Cursor& c = cursor[k];
-                const TapRow& row = *taps[tapMap[k]];
-                long whole = row.whole[s];
-                eta[k] = row.eta[s];
-                if (ownTaps && row.excursion != c.excursion)
-                {
-                    const ModTap own = ModTap::at (row.u[s], c.excursion);
-                    whole = own.whole;
-                    eta[k] = own.eta;
-                }
-                const float* const p = c.readPoint (whole);
-                newer[k] = p[0];
-                older[k] = p[-1];
-                c.advanceRead();
-            }
-            last = flush (Lanes::gather (older) + Lanes::gather (eta) * (Lanes::gather (newer) - last));
-            return last;
-        }
-
-        void write (const Lanes& lanes)
-        {
-            alignas (16) float values[kLaneCount];
-            lanes.store (values);
-#pragma GCC unroll 8
-            for (std::size_t k = 0; k < kLaneCount; ++k)
-                cursor[k].write (values[k]);
-        }
-    };
+private:
+    using Lines = typename lines_for<Lanes>::type;
 
     std::array<allpassm, kLaneCount>& diffuserObjects;
     std::array<delaym, kLaneCount>& delayObjects;
-    const Channels diffuserTaps, delayTaps;
 
     biquadlanes<Lanes> high, low;
     Lines diffuserLines, delayLines;

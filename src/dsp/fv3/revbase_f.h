@@ -99,11 +99,12 @@ protected:
         using type = Lanes;
     };
     // Calls f with lanetype<L>{}, L the lane type of the chosen path: the one place the engines dispatch.
+    // The AVX2 path has its own entry in the tail; everywhere else it takes the SSE2 lanes.
     template <typename F>
     void withLanes (F&& f) const
     {
 #if defined(__SSE2__)
-        if (lanes == lanepath::sse2)
+        if (lanes == lanepath::sse2 || lanes == lanepath::avx2)
             return f (lanetype<sse2_lanes> {});
 #endif
         f (lanetype<portable_lanes> {});

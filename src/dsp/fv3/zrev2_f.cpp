@@ -1,6 +1,7 @@
 #include "fv3/zrev2_f.h"
 
 #include "fv3/loopbank.h"
+#include "fv3/loopbank_avx2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,8 +196,20 @@ void zrev2_f::clearSignal()
 
 void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
 {
+#if defined(FV3_HAS_AVX2_PATH)
+    if (getlanepath() == lanepath::avx2)
+        return processWithAvx2 (inL, inR, outL, outR, n);
+#endif
     withLanes ([&] (auto lanes) { processWith<typename decltype (lanes)::type> (inL, inR, outL, outR, n); });
 }
+
+#if defined(FV3_HAS_AVX2_PATH)
+FV3_AVX2_ENTRY void zrev2_f::processWithAvx2 (const float* inL, const float* inR, float* outL, float* outR,
+                                              long n)
+{
+    processWith<avx2_lanes> (inL, inR, outL, outR, n);
+}
+#endif
 
 void zrev2_f::advanceModulation (long n)
 {
@@ -221,7 +234,7 @@ modulationbank<Lanes> zrev2_f::modulation()
 template <typename Lanes>
 void zrev2_f::processWith (const float* inL, const float* inR, float* outL, float* outR, long n)
 {
-    modulationbank<Lanes> modulator = modulation<Lanes>();
+    auto modulator = modulation<typename plain_lanes_of<Lanes>::type>();
     loopbank<Lanes> loop (highShelf, lowShelf, loopDiffuser, loopDelay, kDiffuserModulation,
                           kDelayModulation);
     for (long start = 0; start < n; start += kChunk)
@@ -293,6 +306,7 @@ void zrev2_f::runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r
         wetL[s] = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
         wetR[s] = static_cast<float> (0.2 * static_cast<double> (((x[4] + x[5]) - x[6]) - x[7]));
     }
+    loop.finishChunk();
 }
 
 // The output filters and the mix run left and right side by side, each lane doing what one side's chain

@@ -66,6 +66,8 @@ private:
 
     template <typename Lanes>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
+    // processWith for the AVX2 lanes, compiled for AVX2; only called where the processor has it.
+    void processWithAvx2 (const float* inL, const float* inR, float* outL, float* outR, long n);
     template <typename Lanes>
     modulationbank<Lanes> modulation();
     template <typename Lanes>

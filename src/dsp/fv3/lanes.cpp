@@ -1,0 +1,43 @@
+#include "fv3/lanes.h"
+
+#include "fv3/lanes_avx2.h"
+
+namespace fv3
+{
+
+lanepath fastestLanePath()
+{
+#if defined(FV3_HAS_AVX2_PATH)
+    if (processorHasAvx2())
+        return lanepath::avx2;
+#endif
+#if defined(__SSE2__)
+    return lanepath::sse2;
+#else
+    return lanepath::portable;
+#endif
+}
+
+bool lanePathAvailable (lanepath path)
+{
+    switch (path)
+    {
+        case lanepath::portable:
+            return true;
+        case lanepath::sse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case lanepath::avx2:
+#if defined(FV3_HAS_AVX2_PATH)
+            return processorHasAvx2();
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+} // namespace fv3

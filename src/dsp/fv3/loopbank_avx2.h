@@ -1,0 +1,180 @@
+// The loop bank's eight lines on the AVX2 lane path. The scalar lines spend most of their time on the
+// bookkeeping of eight cursors, one lane at a time; here the read indices are the lanes of one register, and
+// each read fetches all eight lines' sample pairs with two gathers. The arithmetic is modline's, per lane.
+//
+// Writes are held back to the end of a chunk when no read of the chunk can reach them: a line's reads
+// lag its writes by at least size minus excursion samples, so with that at least a chunk long every
+// read sees what it would see sample by sample. Each line then stores the chunk's values a run at a time.
+// Shorter lines (tiny rooms at low rates) write at once.
+#pragma once
+
+#include "fv3/lanes_avx2.h"
+#include "fv3/loopbank.h"
+
+#if defined(FV3_HAS_AVX2_PATH)
+
+#include <cstdint>
+
+namespace fv3
+{
+
+class avx2lines
+{
+public:
+    static constexpr long kLongestChunk = TapRow::kLength;
+
+    modline::Cursor cursor[kLaneCount]; // read indices and `last` live in the registers below meanwhile
+    avx2_lanes last;
+
+    template <typename Line>
+    FV3_AVX2 void take (std::array<Line, kLaneCount>& lines, const loopchannels& map)
+    {
+        alignas (32) std::int32_t rows[kLaneCount], reads[kLaneCount], lengths[kLaneCount];
+        alignas (32) float values[kLaneCount];
+        alignas (32) std::int64_t offsets[kLaneCount];
+        tapMap = map;
+        holdWrites = true;
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            cursor[k] = lines[k].cursor();
+            rows[k] = static_cast<std::int32_t> (map[k]);
+            reads[k] = static_cast<std::int32_t> (cursor[k].readIndex);
+            lengths[k] = static_cast<std::int32_t> (cursor[k].length);
+            values[k] = cursor[k].last;
+            // In floats from the first line's ring: rings are float arrays, so the distance is whole floats.
+            offsets[k] = static_cast<std::int64_t> ((reinterpret_cast<std::intptr_t> (cursor[k].ring) -
+                                                     reinterpret_cast<std::intptr_t> (cursor[0].ring)) /
+                                                    static_cast<std::intptr_t> (sizeof (float)));
+            holdWrites = holdWrites && cursor[k].length - 2 * cursor[k].excursion >= kLongestChunk;
+        }
+        base = reinterpret_cast<const double*> (cursor[0].ring);
+        rowOfLane = _mm256_load_si256 (reinterpret_cast<const __m256i*> (rows));
+        readIndex = _mm256_load_si256 (reinterpret_cast<const __m256i*> (reads));
+        length = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lengths));
+        ringLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (offsets));
+        ringHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (offsets + 4));
+        last = avx2_lanes::load (values);
+        held = 0;
+    }
+
+    template <typename Line>
+    FV3_AVX2 void giveBack (std::array<Line, kLaneCount>& lines)
+    {
+        alignas (32) std::int32_t reads[kLaneCount];
+        alignas (32) float values[kLaneCount];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (reads), readIndex);
+        last.store (values);
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            cursor[k].readIndex = reads[k];
+            cursor[k].last = values[k];
+            lines[k].moveTo (cursor[k]);
+        }
+    }
+
+    bool allAt (long excursion) const
+    {
+        for (const modline::Cursor& c : cursor)
+            if (c.excursion != excursion)
+                return false;
+        return true;
+    }
+
+    template <bool ownTaps>
+    FV3_AVX2 avx2_lanes read (const looptaps& taps, long s)
+    {
+        __m256i whole;
+        __m256 eta;
+        if (ownTaps)
+            ownTapsAt (taps, s, whole, eta);
+        else
+        {
+            // The four rows' taps, spread over the lanes by the tap map.
+            const __m128i rowWhole =
+                _mm_setr_epi32 (taps[0]->whole[s], taps[1]->whole[s], taps[2]->whole[s], taps[3]->whole[s]);
+            const __m128 rowEta =
+                _mm_setr_ps (taps[0]->eta[s], taps[1]->eta[s], taps[2]->eta[s], taps[3]->eta[s]);
+            whole = _mm256_permutevar8x32_epi32 (_mm256_castsi128_si256 (rowWhole), rowOfLane);
+            eta = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (rowEta), rowOfLane);
+        }
+
+        // Each lane's sample pair (p[-1], p[0]) as one 64-bit element, p = ring + readIndex - whole.
+        const __m256i older = _mm256_sub_epi32 (_mm256_sub_epi32 (readIndex, whole), _mm256_set1_epi32 (1));
+        const __m256i lowIndex =
+            _mm256_add_epi64 (ringLow, _mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (older)));
+        const __m256i highIndex =
+            _mm256_add_epi64 (ringHigh, _mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (older, 1)));
+        const __m256 low = _mm256_castpd_ps (_mm256_i64gather_pd (base, lowIndex, sizeof (float)));
+        const __m256 high = _mm256_castpd_ps (_mm256_i64gather_pd (base, highIndex, sizeof (float)));
+        const __m256 olderValues = inLaneOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
+        const __m256 newerValues = inLaneOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
+
+        last = flush (avx2_lanes { olderValues } + avx2_lanes { eta } * (avx2_lanes { newerValues } - last));
+
+        const __m256i next = _mm256_add_epi32 (readIndex, _mm256_set1_epi32 (1));
+        readIndex = _mm256_and_si256 (next, _mm256_cmpgt_epi32 (length, next)); // wraps to 0 at the length
+        return last;
+    }
+
+    FV3_AVX2 void write (const avx2_lanes& lanes)
+    {
+        if (holdWrites)
+        {
+            lanes.store (heldValues[held++]);
+            return;
+        }
+        alignas (32) float values[kLaneCount];
+        lanes.store (values);
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+            cursor[k].write (values[k]);
+    }
+
+    FV3_AVX2 void finishChunk()
+    {
+        for (std::size_t k = 0; k < kLaneCount && held > 0; ++k)
+            cursor[k].writeEvery (&heldValues[0][k], kLaneCount, held);
+        held = 0;
+    }
+
+private:
+    // The shuffles above leave 64-bit pieces in the order 0 2 1 3 of lanes; this puts them back.
+    FV3_AVX2 static __m256 inLaneOrder (__m256 x)
+    {
+        return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (x), _MM_SHUFFLE (3, 1, 2, 0)));
+    }
+
+    // A line limited by its size makes its own taps for its own excursion.
+    FV3_AVX2 void ownTapsAt (const looptaps& taps, long s, __m256i& whole, __m256& eta) const
+    {
+        alignas (32) std::int32_t wholes[kLaneCount];
+        alignas (32) float etas[kLaneCount];
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            const TapRow& row = *taps[tapMap[k]];
+            ModTap tap { row.u[s], row.excursion, row.whole[s], row.eta[s] };
+            if (row.excursion != cursor[k].excursion)
+                tap = ModTap::at (row.u[s], cursor[k].excursion);
+            wholes[k] = static_cast<std::int32_t> (tap.whole);
+            etas[k] = tap.eta;
+        }
+        whole = _mm256_load_si256 (reinterpret_cast<const __m256i*> (wholes));
+        eta = _mm256_load_ps (etas);
+    }
+
+    loopchannels tapMap {};
+    __m256i rowOfLane, readIndex, length, ringLow, ringHigh;
+    const double* base = nullptr;
+    bool holdWrites = false;
+    long held = 0;
+    alignas (32) float heldValues[kLongestChunk][kLaneCount];
+};
+
+template <>
+struct lines_for<avx2_lanes>
+{
+    using type = avx2lines;
+};
+
+} // namespace fv3
+
+#endif
