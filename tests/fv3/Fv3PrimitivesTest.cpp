@@ -3,6 +3,7 @@
 #include "fv3/delay.h"
 #include "fv3/delaym.h"
 #include "fv3/filters.h"
+#include "fv3/lanes.h"
 #include "fv3/utils.h"
 
 #include "FloatingPointMode.h"
@@ -444,7 +445,7 @@ TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
     }
 }
 // The state check's fast scan against the plain definition, for every kind of value at every place of
-// the scan (the unrolled body and the rest), with denormals kept and flushed.
+// the scan (the unrolled body and the rest), with denormals kept and flushed, on every lane path.
 TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
 {
     using limits = std::numeric_limits<float>;
@@ -479,6 +480,12 @@ TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
                         expected = expected && within (x, limit);
                     EXPECT_EQ (allWithin (data.data(), (long) data.size(), limit), expected)
                         << v << " at " << at << ", limit " << limit << (flushDenormals ? " (flushing)" : "");
+                    for (const auto path : { lanepath::portable, lanepath::sse2, lanepath::avx2 })
+                        if (lanePathAvailable (path))
+                        {
+                            EXPECT_EQ (allWithinOn (path, data.data(), (long) data.size(), limit), expected)
+                                << v << " at " << at << ", limit " << limit << ", path " << (int) path;
+                        }
                 }
         }
     }

@@ -7,15 +7,19 @@ namespace fv3
 
 lanepath fastestLanePath()
 {
+    static const lanepath fastest = []
+    {
 #if defined(FV3_HAS_AVX2_PATH)
-    if (processorHasAvx2())
-        return lanepath::avx2;
+        if (processorHasAvx2())
+            return lanepath::avx2;
 #endif
 #if defined(__SSE2__)
-    return lanepath::sse2;
+        return lanepath::sse2;
 #else
-    return lanepath::portable;
+        return lanepath::portable;
 #endif
+    }();
+    return fastest;
 }
 
 bool lanePathAvailable (lanepath path)

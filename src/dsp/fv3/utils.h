@@ -63,6 +63,9 @@ inline float flush (float v)
 // magnitude. NaN fails the comparison, so it is never within.
 inline bool within (float v, float limit) { return std::abs (v) <= limit; }
 bool allWithin (const float* data, long n, float limit);
+// The same scan on a given lane path (the test compares them); allWithin takes the fastest.
+enum class lanepath;
+bool allWithinOn (lanepath path, const float* data, long n, float limit);
 
 // trunc(def * factor) as a float product; never below 1.
 long sizeFor (float def, float factor);
