@@ -32,6 +32,13 @@ std::uint32_t bitsOf (float x)
 // operand order the compiler picks.
 std::uint32_t bitsOrNaN (float x) { return std::isnan (x) ? 0x7fc00000u : bitsOf (x); }
 
+#if defined(FV3_HAS_AVX2_PATH)
+FV3_AVX2 void tanhEight (const float* in, float* out)
+{
+    _mm256_storeu_ps (out, exactTanh::tanh8 (_mm256_loadu_ps (in)));
+}
+#endif
+
 // JUCE's oversampler as AnalogWarmth used it, with the curve applied per oversampled sample.
 struct JuceReference
 {
@@ -82,36 +89,59 @@ void fill (juce::AudioBuffer<float>& buffer, juce::Random& random, float level, 
 } // namespace
 
 #if defined(__SSE2__)
-// Every float when SORVANE_TANH_SWEEP_STRIDE is 1 (a few minutes a mode); a spread of them otherwise.
+namespace
+{
+// Eight tanh lanes of each width this build and processor have: [0] four at a time, [1] eight.
+std::vector<void (*) (const float*, float*)> tanhWidths()
+{
+    std::vector<void (*) (const float*, float*)> widths {
+        [] (const float* in, float* out)
+        {
+            _mm_storeu_ps (out, exactTanh::tanh4 (_mm_loadu_ps (in)));
+            _mm_storeu_ps (out + 4, exactTanh::tanh4 (_mm_loadu_ps (in + 4)));
+        }
+    };
+#if defined(FV3_HAS_AVX2_PATH)
+    if (fv3::lanePathAvailable (fv3::lanepath::avx2))
+        widths.push_back (&tanhEight);
+#endif
+    return widths;
+}
+} // namespace
+
+// Every float when SORVANE_TANH_SWEEP_STRIDE is 1 (a few minutes a mode and width); a spread of them
+// otherwise.
 TEST (ExactTanh, LanesGiveLibmsBitsInBothFloatingPointModes)
 {
     const char* strideText = std::getenv ("SORVANE_TANH_SWEEP_STRIDE");
     const std::uint64_t stride = strideText != nullptr ? std::max (1, std::atoi (strideText)) : 613;
 
-    for (const bool flushDenormals : { false, true })
-    {
-        const FloatingPointMode mode (flushDenormals);
-        std::uint64_t mismatches = 0;
-        alignas (16) float in[4], out[4];
-        for (std::uint64_t first = 0; first <= 0xffffffffull; first += 4 * stride)
+    for (const auto lanes : tanhWidths())
+        for (const bool flushDenormals : { false, true })
         {
-            for (std::uint64_t k = 0; k < 4; ++k)
+            const FloatingPointMode mode (flushDenormals);
+            std::uint64_t mismatches = 0;
+            float in[8], out[8];
+            for (std::uint64_t first = 0; first <= 0xffffffffull; first += 8 * stride)
             {
-                const auto bits =
-                    static_cast<std::uint32_t> (std::min<std::uint64_t> (first + k * stride, 0xffffffffull));
-                std::memcpy (&in[k], &bits, sizeof bits);
+                for (std::uint64_t k = 0; k < 8; ++k)
+                {
+                    const auto bits = static_cast<std::uint32_t> (
+                        std::min<std::uint64_t> (first + k * stride, 0xffffffffull));
+                    std::memcpy (&in[k], &bits, sizeof bits);
+                }
+                lanes (in, out);
+                for (int k = 0; k < 8; ++k)
+                {
+                    const volatile float x = in[k];
+                    if (bitsOf (out[k]) != bitsOf (std::tanh ((float) x)) && ++mismatches <= 5)
+                        ADD_FAILURE()
+                            << "tanh (" << std::hexfloat << in[k] << ") gave " << out[k] << ", libm "
+                            << std::tanh ((float) x) << (flushDenormals ? " (flushing)" : "");
+                }
             }
-            _mm_store_ps (out, exactTanh::tanh4 (_mm_load_ps (in)));
-            for (int k = 0; k < 4; ++k)
-            {
-                const volatile float x = in[k];
-                if (bitsOf (out[k]) != bitsOf (std::tanh ((float) x)) && ++mismatches <= 5)
-                    ADD_FAILURE() << "tanh (" << std::hexfloat << in[k] << ") gave " << out[k] << ", libm "
-                                  << std::tanh ((float) x) << (flushDenormals ? " (flushing)" : "");
-            }
+            EXPECT_EQ (mismatches, 0u);
         }
-        EXPECT_EQ (mismatches, 0u);
-    }
 }
 #endif
 
@@ -138,9 +168,13 @@ TEST (OversampledSaturator, EveryLanePathGivesJuceOversamplingsBits)
     {
         const FloatingPointMode mode (c.flushDenormals);
         JuceReference reference (c.channels, c.blockSize);
-        OversampledSaturator portable, native;
-        portable.prepare (c.channels);
-        native.prepare (c.channels);
+        std::vector<fv3::lanepath> paths;
+        for (const auto path : { fv3::lanepath::portable, fv3::lanepath::sse2, fv3::lanepath::avx2 })
+            if (fv3::lanePathAvailable (path))
+                paths.push_back (path);
+        std::vector<OversampledSaturator> saturators (paths.size());
+        for (auto& saturator : saturators)
+            saturator.prepare (c.channels);
 
         juce::Random random (c.blockSize * 31 + c.channels);
         std::vector<float> drive ((size_t) (2 * c.blockSize));
@@ -151,23 +185,20 @@ TEST (OversampledSaturator, EveryLanePathGivesJuceOversamplingsBits)
                 drive[j] = c.gliding ? 1.0f + 0.01f * (float) (call * (int) drive.size() + (int) j) : 3.98f;
 
             fill (expected, random, c.level, c.spikes);
-            juce::AudioBuffer<float> viaPortable (expected), viaNative (expected);
+            const juce::AudioBuffer<float> input (expected);
             reference.process (expected, drive.data());
-            portable.process<saturatorLanes::Portable> (viaPortable.getArrayOfWritePointers(), c.channels,
-                                                        c.blockSize, drive.data());
-            native.process (viaNative.getArrayOfWritePointers(), c.channels, c.blockSize, drive.data());
-
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (int i = 0; i < c.blockSize; ++i)
-                {
-                    const auto want = bitsOrNaN (expected.getSample (ch, i));
-                    ASSERT_EQ (bitsOrNaN (viaPortable.getSample (ch, i)), want)
-                        << "portable, block size " << c.blockSize << ", call " << call << ", channel " << ch
-                        << ", sample " << i;
-                    ASSERT_EQ (bitsOrNaN (viaNative.getSample (ch, i)), want)
-                        << "native, block size " << c.blockSize << ", call " << call << ", channel " << ch
-                        << ", sample " << i;
-                }
+            for (size_t p = 0; p < paths.size(); ++p)
+            {
+                juce::AudioBuffer<float> output (input);
+                saturators[p].process (output.getArrayOfWritePointers(), c.channels, c.blockSize,
+                                       drive.data(), paths[p]);
+                for (int ch = 0; ch < c.channels; ++ch)
+                    for (int i = 0; i < c.blockSize; ++i)
+                        ASSERT_EQ (bitsOrNaN (output.getSample (ch, i)),
+                                   bitsOrNaN (expected.getSample (ch, i)))
+                            << "path " << (int) paths[p] << ", block size " << c.blockSize << ", call "
+                            << call << ", channel " << ch << ", sample " << i;
+            }
         }
     }
 }

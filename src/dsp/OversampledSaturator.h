@@ -13,6 +13,7 @@
 #pragma once
 
 #include "dsp/ExactTanh.h"
+#include "fv3/lanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -68,6 +69,11 @@ struct Portable
     {
         return each (x, x, [] (float a, float) { return std::tanh (a); });
     }
+    static void tanhTwo (const Portable& a, const Portable& b, Portable& ta, Portable& tb)
+    {
+        ta = tanh (a);
+        tb = tanh (b);
+    }
     // JUCE's snapToZero.
     static Portable snapToZero (const Portable& x)
     {
@@ -76,8 +82,12 @@ struct Portable
 };
 
 #if defined(__SSE2__)
-struct Sse2
+// Four lanes in an SSE2 register; with wideTanh (only where the processor has AVX2), two samples' curves go
+// through one eight-lane tanh.
+template <bool wideTanh>
+struct Sse2Lanes
 {
+    using Sse2 = Sse2Lanes;
     __m128 v;
 
     static Sse2 of (float a, float b, float c, float d) { return { _mm_set_ps (d, c, b, a) }; }
@@ -100,6 +110,15 @@ struct Sse2
         return { fv3::select4 (nonNegative, square, negative) };
     }
     static Sse2 tanh (const Sse2& x) { return { exactTanh::tanh4 (x.v) }; }
+    static void tanhTwo (const Sse2& a, const Sse2& b, Sse2& ta, Sse2& tb)
+    {
+#if defined(FV3_HAS_AVX2_PATH)
+        if constexpr (wideTanh)
+            return exactTanh::tanh8 (a.v, b.v, ta.v, tb.v);
+#endif
+        ta = tanh (a);
+        tb = tanh (b);
+    }
     static Sse2 snapToZero (const Sse2& x)
     {
         const __m128 keep =
@@ -107,9 +126,8 @@ struct Sse2
         return { _mm_and_ps (keep, x.v) };
     }
 };
-using Native = Sse2;
-#else
-using Native = Portable;
+using Sse2 = Sse2Lanes<false>;
+using Avx2 = Sse2Lanes<true>;
 #endif
 } // namespace saturatorLanes
 
@@ -145,9 +163,25 @@ public:
 
     // numSamples samples of each channel in place. driveGains holds a drive gain for each oversampled
     // sample (2 numSamples of them), the same for every channel. Channels beyond the prepared count are
-    // not touched.
-    template <typename Lanes = saturatorLanes::Native>
-    void process (float* const* channels, int channelCount, int numSamples, const float* driveGains) noexcept
+    // not touched. Every lane path gives the same bits; the fastest by default.
+    void process (float* const* channels, int channelCount, int numSamples, const float* driveGains,
+                  fv3::lanepath path = fv3::fastestLanePath()) noexcept
+    {
+#if defined(FV3_HAS_AVX2_PATH)
+        if (path == fv3::lanepath::avx2 && fv3::lanePathAvailable (path))
+            return processAvx2 (channels, channelCount, numSamples, driveGains);
+#endif
+#if defined(__SSE2__)
+        if (path != fv3::lanepath::portable)
+            return processWith<saturatorLanes::Sse2> (channels, channelCount, numSamples, driveGains);
+#endif
+        processWith<saturatorLanes::Portable> (channels, channelCount, numSamples, driveGains);
+    }
+
+private:
+    template <typename Lanes>
+    void processWith (float* const* channels, int channelCount, int numSamples,
+                      const float* driveGains) noexcept
     {
         channelCount = std::min (channelCount, numChannels);
         for (int ch = 0; ch < channelCount; ch += 2)
@@ -164,7 +198,14 @@ public:
         }
     }
 
-private:
+#if defined(FV3_HAS_AVX2_PATH)
+    FV3_AVX2_ENTRY void processAvx2 (float* const* channels, int channelCount, int numSamples,
+                                     const float* driveGains) noexcept
+    {
+        processWith<saturatorLanes::Avx2> (channels, channelCount, numSamples, driveGains);
+    }
+#endif
+
     // JUCE's joined coefficient list: the direct path's stages, then the delayed path's after its pure
     // delay. JUCE then gives the first half, rounded up, to the direct path and the rest to the delayed.
     static std::vector<float> joinedCoefficients (float transitionWidth, float stopbandDb)
@@ -241,16 +282,18 @@ private:
 
         const Lanes nearlyLinear = Lanes::splat (0.85f), squared = Lanes::splat (0.15f);
         float delayL = memory.delayedLeft, delayR = memory.delayedRight;
-        for (int i = 0; i < numSamples; ++i)
+        // Up and driven: the argument of the curve's tanh for input sample i.
+        const auto up = [&] (int i)
         {
             const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
             const Lanes oversampled =
                 cascade<Lanes, upRows, upHasDirectOnlyStage> (upA, upM, Lanes::of (l, r, l, r));
-
             const float d0 = driveGains[2 * i], d1 = driveGains[2 * i + 1];
             const Lanes driven = oversampled * Lanes::of (d0, d0, d1, d1);
-            const Lanes shaped = Lanes::tanh (nearlyLinear * driven + squared * Lanes::signedSquare (driven));
-
+            return nearlyLinear * driven + squared * Lanes::signedSquare (driven);
+        };
+        const auto down = [&] (int i, const Lanes& shaped)
+        {
             alignas (16) float back[4];
             cascade<Lanes, downRows, downHasDirectOnlyStage> (downA, downM, shaped).storeTo (back);
             left[i] = (delayL + back[0]) * 0.5f;
@@ -258,7 +301,20 @@ private:
             if (right != nullptr)
                 right[i] = (delayR + back[1]) * 0.5f;
             delayR = back[3];
+        };
+        // Two samples at a time, so that their curves may share a wider tanh: sample i + 1 goes up before
+        // sample i comes down, which changes no value, since the two directions share no memory.
+        int i = 0;
+        for (; i + 1 < numSamples; i += 2)
+        {
+            const Lanes first = up (i), second = up (i + 1);
+            Lanes shapedFirst, shapedSecond;
+            Lanes::tanhTwo (first, second, shapedFirst, shapedSecond);
+            down (i, shapedFirst);
+            down (i + 1, shapedSecond);
         }
+        if (i < numSamples)
+            down (i, Lanes::tanh (up (i)));
         memory.delayedLeft = delayL;
         memory.delayedRight = delayR;
 
