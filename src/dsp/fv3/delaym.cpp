@@ -1,5 +1,7 @@
 #include "fv3/delaym.h"
 
+#include "fv3/lanes_avx2.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -11,10 +13,40 @@
 namespace fv3
 {
 
-void TapRow::make (const float* modulation, bool negated, long newExcursion, long m)
+#if defined(FV3_HAS_AVX2_PATH)
+// Eight samples at a time, with the operations of the four-sample loop below; returns how far it got.
+FV3_AVX2 long TapRow::makeWide (const float* modulation, bool negated, long m)
+{
+    const __m256 sign = _mm256_castsi256_ps (_mm256_set1_epi32 (negated ? INT32_MIN : 0));
+    const __m256d one = _mm256_set1_pd (1.0), range = _mm256_set1_pd (static_cast<double> (excursion));
+    long s = 0;
+    for (; s + 8 <= m; s += 8)
+    {
+        const __m256 value = _mm256_xor_ps (_mm256_loadu_ps (modulation + s), sign);
+        const __m256d low =
+            _mm256_mul_pd (_mm256_add_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (value)), one), range);
+        const __m256d high =
+            _mm256_mul_pd (_mm256_add_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (value, 1)), one), range);
+        const __m256 offset = _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
+        __m256i truncated = _mm256_cvttps_epi32 (offset);
+        __m256 floor = _mm256_cvtepi32_ps (truncated);
+        const __m256 roundedUp = _mm256_cmp_ps (floor, offset, _CMP_GT_OQ);
+        floor = _mm256_sub_ps (floor, _mm256_and_ps (roundedUp, _mm256_set1_ps (1.0f)));
+        truncated = _mm256_add_epi32 (truncated, _mm256_castps_si256 (roundedUp));
+        _mm256_storeu_ps (u + s, value);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (whole + s), truncated);
+        _mm256_storeu_ps (eta + s, _mm256_sub_ps (_mm256_set1_ps (1.0f), _mm256_sub_ps (offset, floor)));
+    }
+    return s;
+}
+#else
+long TapRow::makeWide (const float*, bool, long) { return 0; }
+#endif
+
+void TapRow::make (const float* modulation, bool negated, long newExcursion, long m, bool wide)
 {
     excursion = newExcursion;
-    long s = 0;
+    long s = wide ? makeWide (modulation, negated, m) : 0;
 #if defined(__SSE2__)
     // Four samples at a time, with ModTap::at's operations: the offset in double, rounded to float, its
     // floor (truncation, then one down where that rounded up) and the weight.

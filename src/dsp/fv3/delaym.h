@@ -41,12 +41,14 @@ struct TapRow
     std::int32_t whole[kLength];
     float eta[kLength];
 
-    // The taps of u (or of -u, freeverb3's opposite swing) for the first m samples.
-    void make (const float* modulation, bool negated, long newExcursion, long m);
+    // The taps of u (or of -u, freeverb3's opposite swing) for the first m samples; `wide` uses AVX2 (only
+    // where the processor has it), with the same bits.
+    void make (const float* modulation, bool negated, long newExcursion, long m, bool wide = false);
     // The same modulation for another excursion (a line too short for the shared one).
     void remake (const TapRow& other, long newExcursion, long m);
 
 private:
+    long makeWide (const float* modulation, bool negated, long m);
     void set (long s, const ModTap& tap)
     {
         u[s] = tap.u;
@@ -60,12 +62,12 @@ struct ModulationTaps
 {
     TapRow plusU1, minusU1, plusU2, minusU2;
 
-    void make (const float* u1, const float* u2, long excursion, long m)
+    void make (const float* u1, const float* u2, long excursion, long m, bool wide = false)
     {
-        plusU1.make (u1, false, excursion, m);
-        minusU1.make (u1, true, excursion, m);
-        plusU2.make (u2, false, excursion, m);
-        minusU2.make (u2, true, excursion, m);
+        plusU1.make (u1, false, excursion, m, wide);
+        minusU1.make (u1, true, excursion, m, wide);
+        plusU2.make (u2, false, excursion, m, wide);
+        minusU2.make (u2, true, excursion, m, wide);
     }
 };
 

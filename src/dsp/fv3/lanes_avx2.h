@@ -102,6 +102,8 @@ struct pair_of<avx2_lanes>
 {
     using type = sse2_pair;
 };
+template <>
+constexpr bool isAvx2<avx2_lanes> = true;
 
 } // namespace fv3
 

@@ -262,7 +262,7 @@ void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1,
 
     // The input allpasses share one excursion, so each modulation value's taps are made once per chunk.
     ModulationTaps taps;
-    taps.make (u1, u2, inputAllpassL[0].getexcursion(), m);
+    taps.make (u1, u2, inputAllpassL[0].getexcursion(), m, isAvx2<Lanes>);
 
     // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
     using Pair = typename pair_of<Lanes>::type;
@@ -286,7 +286,7 @@ void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, co
     // The loop lines share one excursion (a line whose excursion was limited by its size makes its own taps).
     const long excursion = loopDelay[0].getexcursion();
     ModulationTaps rows;
-    rows.make (u1, u2, excursion, m);
+    rows.make (u1, u2, excursion, m, isAvx2<Lanes>);
     const typename loopbank<Lanes>::Taps taps = { &rows.plusU1, &rows.minusU1, &rows.plusU2, &rows.minusU2 };
     if (loop.allAt (excursion))
         runLoopWith<false> (loop, l, r, taps, wetL, wetR, m);
