@@ -122,8 +122,11 @@ public:
                 const long run = std::min (n - done, length - writeIndex);
                 const float* const from = values + done * stride;
                 float* const to = ring + writeIndex;
-                for (long j = 0; j < run; ++j)
-                    to[j] = from[j * stride];
+                if (stride == 1)
+                    std::copy (from, from + run, to);
+                else
+                    for (long j = 0; j < run; ++j)
+                        to[j] = from[j * stride];
                 for (long j = std::max (0L, mirrorFrom - writeIndex); j < run; ++j)
                     writeCopies (writeIndex + j, from[j * stride]);
                 writeIndex += run;

@@ -131,12 +131,45 @@ public:
 
     FV3_AVX2 void finishChunk()
     {
-        for (std::size_t k = 0; k < kLaneCount && held > 0; ++k)
-            cursor[k].writeEvery (&heldValues[0][k], kLaneCount, held);
+        if (held == 0)
+            return;
+        // Each line's values in a row, eight steps at a time (a row past `held` carries stale values that
+        // are not written).
+        alignas (32) float columns[kLaneCount][kLongestChunk];
+        for (long first = 0; first < held; first += 8)
+            transposeEight (heldValues + first, columns, first);
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+            cursor[k].writeEvery (columns[k], 1, held);
         held = 0;
     }
 
 private:
+    // Rows first to first + 7 of `rows` (eight lanes each) into columns[k][first..first + 7].
+    FV3_AVX2 static void transposeEight (const float (*rows)[kLaneCount],
+                                         float (&columns)[kLaneCount][kLongestChunk], long first)
+    {
+        __m256 r[8], t[8], u[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = _mm256_load_ps (rows[i]);
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = _mm256_unpacklo_ps (r[i], r[i + 1]);
+            t[i + 1] = _mm256_unpackhi_ps (r[i], r[i + 1]);
+        }
+        for (int i = 0; i < 8; i += 4)
+        {
+            u[i] = _mm256_shuffle_ps (t[i], t[i + 2], _MM_SHUFFLE (1, 0, 1, 0));
+            u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], _MM_SHUFFLE (3, 2, 3, 2));
+            u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], _MM_SHUFFLE (1, 0, 1, 0));
+            u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], _MM_SHUFFLE (3, 2, 3, 2));
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            _mm256_store_ps (columns[k] + first, _mm256_permute2f128_ps (u[k], u[k + 4], 0x20));
+            _mm256_store_ps (columns[k + 4] + first, _mm256_permute2f128_ps (u[k], u[k + 4], 0x31));
+        }
+    }
+
     // The shuffles above leave 64-bit pieces in the order 0 2 1 3 of lanes; this puts them back.
     FV3_AVX2 static __m256 inLaneOrder (__m256 x)
     {
@@ -166,7 +199,7 @@ private:
     const double* base = nullptr;
     bool holdWrites = false;
     long held = 0;
-    alignas (32) float heldValues[kLongestChunk][kLaneCount];
+    alignas (32) float heldValues[kLongestChunk][kLaneCount] {}; // rows up to a multiple of eight are read
 };
 
 template <>
