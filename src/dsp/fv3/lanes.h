@@ -1,7 +1,8 @@
 // Eight floats worked on as one value, for the tail's eight loop channels. Each lane does exactly the
 // float operation the scalar code does (no fused multiply-add, no reordering), so every way of running
 // the lanes gives the same bits. `portable_lanes` is plain C++; `sse2_lanes` uses two SSE2 registers,
-// which every x86-64 processor has.
+// which every x86-64 processor has; `avx2_lanes` (fv3/lanes_avx2.h) one AVX2 register, where the
+// processor has it.
 #pragma once
 
 #include "fv3/utils.h"

@@ -20,6 +20,15 @@ using loopchannels = std::array<std::size_t, kLaneCount>;
 // The modulation taps of a chunk (u1, -u1, u2, -u2).
 using looptaps = std::array<const TapRow*, 4>;
 
+// Whether every one of a bank's lines has this excursion (so reads at taps made for it).
+inline bool allAt (const modline::Cursor (&cursors)[kLaneCount], long excursion)
+{
+    for (const modline::Cursor& c : cursors)
+        if (c.excursion != excursion)
+            return false;
+    return true;
+}
+
 // Eight modulated lines (fv3::modline's read and write, same index arithmetic), read and written a lane
 // at a time.
 template <typename Lanes>
@@ -54,13 +63,7 @@ struct scalarlines
         }
     }
 
-    bool allAt (long excursion) const
-    {
-        for (const modline::Cursor& c : cursor)
-            if (c.excursion != excursion)
-                return false;
-        return true;
-    }
+    bool allAt (long excursion) const { return fv3::allAt (cursor, excursion); }
 
     template <bool ownTaps>
     Lanes read (const looptaps& taps, long s)

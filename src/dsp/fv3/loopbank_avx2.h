@@ -72,13 +72,7 @@ public:
         }
     }
 
-    bool allAt (long excursion) const
-    {
-        for (const modline::Cursor& c : cursor)
-            if (c.excursion != excursion)
-                return false;
-        return true;
-    }
+    bool allAt (long excursion) const { return fv3::allAt (cursor, excursion); }
 
     template <bool ownTaps>
     FV3_AVX2 avx2_lanes read (const looptaps& taps, long s)
