@@ -255,7 +255,7 @@ struct plain_lanes_of
 
 // Whether a lane type is the AVX2 one, for the stages that only widen some loops on that path.
 template <typename Lanes>
-constexpr bool isAvx2 = false;
+inline constexpr bool isAvx2 = false;
 
 // The fastest way this build and processor offer.
 lanepath fastestLanePath();

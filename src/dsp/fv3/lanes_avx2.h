@@ -103,7 +103,7 @@ struct pair_of<avx2_lanes>
     using type = sse2_pair;
 };
 template <>
-constexpr bool isAvx2<avx2_lanes> = true;
+inline constexpr bool isAvx2<avx2_lanes> = true;
 
 } // namespace fv3
 
