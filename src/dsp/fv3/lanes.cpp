@@ -35,11 +35,8 @@ bool lanePathAvailable (lanepath path)
             return false;
 #endif
         case lanepath::avx2:
-#if defined(FV3_HAS_AVX2_PATH)
-            return processorHasAvx2();
-#else
-            return false;
-#endif
+            // Where the processor has it, it is the fastest; asked once.
+            return fastestLanePath() == lanepath::avx2;
     }
     return false;
 }

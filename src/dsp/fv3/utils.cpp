@@ -71,10 +71,9 @@ bool allWithinOn ([[maybe_unused]] lanepath path, const float* data, long n, flo
 #if defined(FV3_HAS_AVX2_PATH)
         if (path == lanepath::avx2)
             i = scanAvx2 (data, n, limitBits, outside);
-        else
 #endif
 #if defined(__SSE2__)
-            if (path != lanepath::portable)
+        if (path == lanepath::sse2)
             i = scanSse2 (data, n, limitBits, outside);
 #endif
     }
