@@ -9,20 +9,20 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 // A core prepared at 48 kHz with its default settings published.
-std::unique_ptr<ReverbWrapper> preparedCore (ReverbParams& lastPushed)
+std::unique_ptr<ReverbWrapper> preparedCore (const ReverbParams& settings)
 {
     auto core = std::make_unique<ReverbWrapper>();
     core->prepare (sampleRate);
     core->requestReapply();
-    core->publish (lastPushed);
+    core->publish (settings);
     return core;
 }
 } // namespace
 
 static void reverbCoreDefaults (benchmark::State& state)
 {
-    ReverbParams lastPushed;
-    auto core = preparedCore (lastPushed);
+    const ReverbParams settings;
+    auto core = preparedCore (settings);
 
     juce::Random random (1);
     juce::AudioBuffer<float> input (2, blockSize), output (2, blockSize);
@@ -30,7 +30,7 @@ static void reverbCoreDefaults (benchmark::State& state)
 
     for (auto _ : state)
     {
-        core->publish (lastPushed);
+        core->publish (settings);
         core->process (input, output, blockSize);
         benchmark::DoNotOptimize (output.getReadPointer (0));
     }
@@ -42,8 +42,7 @@ BENCHMARK (reverbCoreDefaults);
 // audio per CPU second if it ran alone once per 512-sample block.
 static void reverbStateCheck (benchmark::State& state)
 {
-    ReverbParams lastPushed;
-    auto reverb = preparedCore (lastPushed);
+    auto reverb = preparedCore (ReverbParams {});
     reverb->applyIfPublished();
 
     for (auto _ : state)

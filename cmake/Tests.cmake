@@ -43,10 +43,9 @@ add_subdirectory(tests/fv3)
 # sorvane-render end to end: the built tool runs as a subprocess on files the tests generate with
 # JUCE's writers, and loads the built VST3 bundle. Its decay analysis is also tested on its own.
 file(GLOB SORVANE_TOOL_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/*.cpp")
-add_executable(render_tool_tests tests/TestMain.cpp ${SORVANE_TOOL_TEST_SOURCES}
-    "${CMAKE_CURRENT_SOURCE_DIR}/tools/render/ImpulseAnalysis.cpp")
-target_link_libraries(render_tool_tests PRIVATE sorvane_hosting GTest::gtest X11::X11)
-target_include_directories(render_tool_tests PRIVATE tests/tools tools/render)
+add_executable(render_tool_tests tests/TestMain.cpp ${SORVANE_TOOL_TEST_SOURCES})
+target_link_libraries(render_tool_tests PRIVATE sorvane_impulse_analysis sorvane_hosting GTest::gtest X11::X11)
+target_include_directories(render_tool_tests PRIVATE tests/tools)
 target_compile_definitions(render_tool_tests PRIVATE SORVANE_RENDER_TOOL="$<TARGET_FILE:sorvane-render>")
 add_dependencies(render_tool_tests sorvane-render)
 sorvane_add_warnings(${SORVANE_TOOL_TEST_SOURCES})

@@ -13,10 +13,17 @@ sorvane_add_warnings(${SORVANE_ARTWORK_SOURCES})
 # sorvane-render [options] INPUT OUTPUT.wav: runs audio files through the built VST3 bundle, loaded
 # through JUCE's VST3 hosting like a DAW does, and draws and measures the impulse response. It links
 # the hosting library, not the plug-in's code; it shares only the plug-in's parameter table and hall
-# names (ParameterSpecs.h, HallPresetNames.cpp) and the label font.
+# names (the headers ParameterSpecs.h and HallPresetNames.h) and the label font. Its decay analysis is a
+# library of its own, which the tool's tests link too.
+add_library(sorvane_impulse_analysis STATIC "${PROJECT_SOURCE_DIR}/tools/render/ImpulseAnalysis.cpp")
+target_link_libraries(sorvane_impulse_analysis PUBLIC sorvane_hosting)
+target_include_directories(sorvane_impulse_analysis PUBLIC "${PROJECT_SOURCE_DIR}/tools/render")
+sorvane_add_warnings("${PROJECT_SOURCE_DIR}/tools/render/ImpulseAnalysis.cpp")
+
 file(GLOB SORVANE_RENDER_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tools/render/*.cpp")
-add_executable(sorvane-render ${SORVANE_RENDER_SOURCES} "${PROJECT_SOURCE_DIR}/src/presets/HallPresetNames.cpp")
-target_link_libraries(sorvane-render PRIVATE sorvane_hosting SorvaneBinaryData)
+list(REMOVE_ITEM SORVANE_RENDER_SOURCES "${PROJECT_SOURCE_DIR}/tools/render/ImpulseAnalysis.cpp")
+add_executable(sorvane-render ${SORVANE_RENDER_SOURCES})
+target_link_libraries(sorvane-render PRIVATE sorvane_impulse_analysis sorvane_hosting SorvaneBinaryData)
 target_include_directories(sorvane-render PRIVATE "${PROJECT_SOURCE_DIR}/tools/render" "${PROJECT_SOURCE_DIR}/src")
 # Without --plugin the tool first looks for the bundle of its own build tree, beside its executable.
 set_target_properties(sorvane-render PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

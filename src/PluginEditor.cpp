@@ -39,9 +39,9 @@ juce::Image pageImage (int page)
 } // namespace
 
 //==============================================================================
-SorvaneAudioProcessorEditor::SorvaneAudioProcessorEditor (SorvaneAudioProcessor& p,
+SorvaneAudioProcessorEditor::SorvaneAudioProcessorEditor (juce::AudioProcessor& p,
                                                           juce::AudioProcessorValueTreeState& vts)
-    : juce::AudioProcessorEditor (p), audioProcessor (p), valueTreeState (vts), pageNav ("pageNav")
+    : juce::AudioProcessorEditor (p), valueTreeState (vts), pageNav ("pageNav")
 {
     backgroundImage = pageImage (0);
     initializeControls();

@@ -1,7 +1,6 @@
 // The plug-in's editor: two pages, each a background picture under knobs, sliders and a hall selector.
 #pragma once
 
-#include "PluginProcessor.h"
 #include "gui/DesignLayout.h"
 #include "gui/DotKnobLookAndFeel.h"
 #include "gui/HorizontalSliderLookAndFeel.h"
@@ -10,13 +9,15 @@
 #include "gui/TransparentButton.h"
 #include "gui/WhiteComboLAF.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <array>
 #include <memory>
 
 class SorvaneAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    SorvaneAudioProcessorEditor (SorvaneAudioProcessor& p, juce::AudioProcessorValueTreeState& vts);
+    SorvaneAudioProcessorEditor (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& vts);
     ~SorvaneAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -49,7 +50,6 @@ private:
     std::array<Placement, 41> layout();
     std::array<juce::Slider*, 20> slidersInCreationOrder();
 
-    SorvaneAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
     juce::Image backgroundImage;
 

@@ -21,23 +21,6 @@ static_assert (sorv::parameterSpecs[0].kind == sorv::ParameterKind::choice &&
 
 juce::ParameterID makeID (const char* id) { return { id, parameterVersionHint }; }
 
-// A saved document may lack some parameters (an older version saved it, or it was edited). Those keep
-// their current values: they get a child holding that value, appended in ascending ID order, before
-// the document replaces the tree (the tree would otherwise reset them to their defaults).
-void addChildrenForMissingParameters (juce::ValueTree& restored, juce::AudioProcessorValueTreeState& tree)
-{
-    juce::StringArray missing;
-    for (auto* p : tree.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (!restored.getChildWithProperty ("id", ranged->getParameterID()).isValid())
-                missing.add (ranged->getParameterID());
-    missing.sort (false);
-
-    for (const auto& id : missing)
-        restored.appendChild (
-            juce::ValueTree ("PARAM", { { "id", id }, { "value", tree.getRawParameterValue (id)->load() } }),
-            nullptr);
-}
 } // namespace
 
 //==============================================================================
@@ -120,25 +103,22 @@ void SorvaneAudioProcessor::prepareEngine (double sampleRate, int samplesPerBloc
     reverb.prepare (sampleRate);
     wetPathSleep.prepare (sampleRate);
 
+    // The cut filters start each preparation from 20 kHz and glide to the current settings, which reach
+    // them the way every change does: as requests, taken when they prepare.
+    const auto cuts = settingsReader.readCuts();
+    inHiCutFilter.requestCutoff (cuts.inHiCutHz);
+    inLoCutFilter.requestCutoff (cuts.inLoCutHz);
+    eqHiCutFilter.requestCutoff (cuts.eqHiCutHz);
+    eqLoCutFilter.requestCutoff (cuts.eqLoCutHz);
     inHiCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
     inLoCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
     eqHiCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
     eqLoCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
-    inHiCutFilter.setCutoffTarget (chainValues.inHiCut.load());
-    inLoCutFilter.setCutoffTarget (chainValues.inLoCut.load());
-    eqHiCutFilter.setCutoffTarget (chainValues.eqHiCut.load());
-    eqLoCutFilter.setCutoffTarget (chainValues.eqLoCut.load());
 
     reverbOut.setSize (numChannels, samplesPerBlock);
     reverbIn.setSize (numChannels, samplesPerBlock);
 
-    pushParamsIntoWrapper();
-}
-
-void SorvaneAudioProcessor::pushParamsIntoWrapper()
-{
-    reverbParamReader.read (reverb.params);
-    reverb.publish (lastPushedParams);
+    reverb.publish (settingsReader.read().reverb);
 }
 
 void SorvaneAudioProcessor::releaseResources() {}
@@ -162,24 +142,24 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     juce::ScopedNoDenormals noDenormals;
+    const auto settings = settingsReader.read();
 
     // Dry path: the host buffer after the input gain.
-    const float inputGain = decibelsToGain (chainValues.inputGain.load());
     for (int channel = 0; channel < numChannels; ++channel)
-        buffer.applyGain (channel, 0, numSamples, inputGain);
+        buffer.applyGain (channel, 0, numSamples, settings.inputGain);
 
     // Wet path. Within the prepared block size these keep their storage.
     reverbOut.setSize (numChannels, numSamples, false, false, true);
     reverbOut.clear();
 
-    pushParamsIntoWrapper();
-    takeStageSettings();
+    reverb.publish (settings.reverb);
+    takeStageSettings (settings);
     const bool inputSilent =
         SignalGuard::allWithin (buffer, numChannels, numSamples, WetPathSleep::silenceLevel);
     if (wetPathSleep.isAsleep() && inputSilent && !anyStageGliding())
     {
         reverb.skipSilence (numSamples);
-        mixIntoOutput (buffer, numChannels, numSamples);
+        mixIntoOutput (buffer, settings, numChannels, numSamples);
         return;
     }
 
@@ -209,7 +189,7 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     air.process (reverbOut);
     resetIfInsane (air, reverbOut);
-    if (warmth.enabled)
+    if (warmth.isEnabled())
     {
         warmth.process (reverbOut);
         resetIfInsane (warmth, reverbOut);
@@ -221,7 +201,7 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         focus.isAtRest (WetPathSleep::settledLevel) && reverb.signalWithin (WetPathSleep::silenceLevel))
         fallAsleep();
 
-    mixIntoOutput (buffer, numChannels, numSamples);
+    mixIntoOutput (buffer, settings, numChannels, numSamples);
     // A finite but huge input can still overflow the gains of the dry path.
     SignalGuard::zeroNonFinite (buffer, numChannels, numSamples);
 }
@@ -257,16 +237,16 @@ void SorvaneAudioProcessor::fallAsleep() noexcept
     warmth.reset();
 }
 
-void SorvaneAudioProcessor::takeStageSettings() noexcept
+void SorvaneAudioProcessor::takeStageSettings (const EngineSettings& settings) noexcept
 {
     inLoCutFilter.takeRequestedCutoff();
     inHiCutFilter.takeRequestedCutoff();
     eqLoCutFilter.takeRequestedCutoff();
     eqHiCutFilter.takeRequestedCutoff();
-    focus.setStrength (chainValues.focusStrength.load());
-    focus.setRecovery (chainValues.focusRecovery.load());
-    air.setAmount (chainValues.colorAir.load());
-    warmth.setAmount (chainValues.colorWarmth.load());
+    focus.setStrength (settings.focusStrengthPercent);
+    focus.setRecovery (settings.focusRecoveryMs);
+    air.setAmount (settings.airPercent);
+    warmth.setAmount (settings.warmthPercent);
 }
 
 bool SorvaneAudioProcessor::anyStageGliding() const noexcept
@@ -275,15 +255,15 @@ bool SorvaneAudioProcessor::anyStageGliding() const noexcept
            eqHiCutFilter.isGliding() ||
            air.isGliding()
            // A disabled warmth stage is not run, and its glide waits for it.
-           || (warmth.enabled && warmth.isGliding());
+           || (warmth.isEnabled() && warmth.isGliding());
 }
 
-void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, int numChannels,
-                                           int numSamples) noexcept
+void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
+                                           int numChannels, int numSamples) noexcept
 {
-    const float wetShare = chainValues.mix.load() * 0.01f;
-    const float dryShare = 1.0f - wetShare;
-    const float outputGain = decibelsToGain (chainValues.outputGain.load());
+    const float wetShare = settings.wetShare;
+    const float dryShare = settings.dryShare();
+    const float outputGain = settings.outputGain;
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -339,10 +319,8 @@ void SorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (!SavedStateChecks::valuesAreFinite (restored, parameters))
         return;
 
-    addChildrenForMissingParameters (restored, parameters);
-
     threadRestoringState.store (juce::Thread::getCurrentThreadId());
-    parameters.replaceState (restored);
+    missingParameterKeeper.replaceState (restored);
     threadRestoringState.store (nullptr);
 
     reverb.requestReapply();

@@ -1,14 +1,26 @@
 // The processor the host instantiates: identity, bus rules, the parameter tree and the engine.
+//
+// How a setting reaches the sound:
+//   host or editor -> parameter tree (atomics, one per parameter)
+//   -> EngineSettings, read once at the start of each block, in the stages' units
+//   -> the stages: input cuts -> reverb core (early reflections, tail) -> -9 dB trim -> EQ cuts -> focus
+//      -> air -> warmth, then mixed with the dry signal -> output.
+// The cut filters glide, so their frequencies arrive as requests from a parameter listener instead.
+// The reverb core takes its settings as a versioned block and reconfigures its engines only when a new
+// version is published.
+// Choosing a hall is a parameter listener too: it writes the hall's eighteen settings into the tree as
+// ordinary parameter changes. Saved state is the tree itself; a restore takes the saved values over
+// without recalling a hall, then has the core re-apply its settings.
 #pragma once
 
+#include "EngineSettings.h"
 #include "HostParameterEcho.h"
-#include "ParameterAccess.h"
+#include "MissingParameterKeeper.h"
 #include "TailLength.h"
 #include "dsp/AirEQ.h"
 #include "dsp/AnalogWarmth.h"
 #include "dsp/CutEQ.h"
 #include "dsp/FocusDucker.h"
-#include "dsp/ReverbParamReader.h"
 #include "dsp/ReverbParams.h"
 #include "dsp/ReverbWrapper.h"
 #include "dsp/WetPathSleep.h"
@@ -44,11 +56,8 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // Copies the reverb parameters into the core's settings block and publishes it if it changed.
-    void pushParamsIntoWrapper();
-
-    // For tests and tools: the settings block as last published.
-    const ReverbParams& getLastPushedParams() const noexcept { return lastPushedParams; }
+    // For tests and tools: the reverb core's settings block as last published.
+    const ReverbParams& getLastPushedParams() const noexcept { return reverb.lastPublished(); }
 
     // For tests and benchmarks, before processing: whether silent blocks may be skipped once the reverb has
     // died away (on by default), and whether they are being skipped now.
@@ -63,8 +72,6 @@ private:
     // Writes hall preset `index` into the parameters and makes the engine take it over.
     void recallHallPreset (int index);
 
-    ReverbParams lastPushedParams;
-
 public:
     juce::AudioProcessorValueTreeState parameters;
 
@@ -72,8 +79,8 @@ private:
     // Set while setStateInformation restores the tree, so that recall can tell a restore from a user's pick.
     std::atomic<juce::Thread::ThreadID> threadRestoringState { nullptr };
 
-    const ChainParameterValues chainValues { parameters };
-    const ReverbParamReader reverbParamReader { parameters };
+    const EngineSettingsReader settingsReader { parameters };
+    MissingParameterKeeper missingParameterKeeper { parameters };
     HostParameterEcho hallRecallEcho;
     TailLengthReporter tailLength { *this, parameters };
 
@@ -94,11 +101,12 @@ private:
     void prepareEngine (double sampleRate, int samplesPerBlock);
     template <typename Stage>
     void resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output, bool stateSane = true) noexcept;
-    void mixIntoOutput (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void mixIntoOutput (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, int numChannels,
+                        int numSamples) noexcept;
     // Stops the wet path until sound arrives, unless sleeping is not allowed.
     void fallAsleep() noexcept;
     // Hands the stages their settings for this block: pending cut requests, focus, air and warmth.
-    void takeStageSettings() noexcept;
+    void takeStageSettings (const EngineSettings& settings) noexcept;
     // A stage still moving towards a new setting must keep running, silent input or not.
     bool anyStageGliding() const noexcept;
 

@@ -1,6 +1,6 @@
 #include "TailLength.h"
 
-#include "ParameterAccess.h"
+#include "EngineSettings.h"
 #include "ParameterIDs.h"
 
 namespace

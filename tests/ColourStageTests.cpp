@@ -20,56 +20,56 @@ juce::AudioBuffer<float> noise (int numChannels, int numSamples, juce::int64 see
     return buffer;
 }
 
-double magnitudeDb (const TransposedBiquad<float>& filter, double frequency, double sampleRate)
+double magnitudeDb (const juce::dsp::IIR::Coefficients<float>& set, double frequency, double sampleRate)
 {
-    return juce::Decibels::gainToDecibels (
-        filter.coefficients->getMagnitudeForFrequency (frequency, sampleRate));
+    return juce::Decibels::gainToDecibels (set.getMagnitudeForFrequency (frequency, sampleRate));
 }
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
-TEST (AirEQ, GainGlidesOneEighthDecibelPerBlockToTwelveAfterNinetySixBlocks)
+// One step per block whatever its length, as many blocks as 2 ms has samples, landing exactly on 12 dB.
+TEST (AirEQ, GainGlidesInEqualStepsOfOneBlockEachToTwelveDecibels)
 {
-    AirEQ<float> air;
-    air.prepare (48000.0, 2);
-    auto block = noise (2, 512, 1);
-
-    for (int k = 1; k <= 96; ++k)
+    const struct
     {
+        double sampleRate;
+        int blockSize, blocksToLand;
+    } cases[] { { 48000.0, 512, 96 }, { 44100.0, 64, 88 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, blocks of " << c.blockSize);
+        AirEQ<float> air;
+        air.prepare (c.sampleRate, 2);
+        auto block = noise (2, c.blockSize, 1);
+
+        for (int k = 1; k < c.blocksToLand; ++k)
+        {
+            air.setAmount (100.0f);
+            air.process (block);
+            ASSERT_NEAR (air.currentGainDb(), 12.0f * (float) k / (float) c.blocksToLand, 1.0e-5f)
+                << "block " << k;
+            ASSERT_TRUE (air.isGliding()) << "block " << k;
+        }
+        air.process (block);
+        EXPECT_EQ (air.currentGainDb(), 12.0f);
+        EXPECT_FALSE (air.isGliding());
+
         air.setAmount (100.0f);
         air.process (block);
-        ASSERT_EQ (air.lastGainDb, 0.125f * (float) k) << "block " << k;
+        EXPECT_EQ (air.currentGainDb(), 12.0f);
+
+        // A shelf: flat in the lows, +12 dB at the top, half way near the 10 kHz corner; same on both
+        // channels.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& set = air.coefficients (ch);
+            EXPECT_NEAR (magnitudeDb (set, 100.0, c.sampleRate), 0.0, 0.01);
+            EXPECT_NEAR (magnitudeDb (set, c.sampleRate / 2 - 1, c.sampleRate), 12.0, 0.01);
+            EXPECT_NEAR (magnitudeDb (set, 10000.0, c.sampleRate), 6.0, 1.0);
+        }
     }
-    EXPECT_FALSE (air.gainDb.isGliding());
-
-    air.setAmount (100.0f);
-    air.process (block);
-    EXPECT_EQ (air.lastGainDb, 12.0f);
-
-    // A shelf: flat in the lows, +12 dB at the top, half way near the 10 kHz corner; same on both channels.
-    for (const auto& filter : air.filters)
-    {
-        EXPECT_NEAR (magnitudeDb (filter, 100.0, 48000.0), 0.0, 0.01);
-        EXPECT_NEAR (magnitudeDb (filter, 23999.0, 48000.0), 12.0, 0.01);
-        EXPECT_NEAR (magnitudeDb (filter, 10000.0, 48000.0), 6.0, 1.0);
-    }
-}
-
-TEST (AirEQ, AtFortyFourPointOneKilohertzTheGlideTakesEightyEightBlocks)
-{
-    AirEQ<float> air;
-    air.prepare (44100.0, 2);
-    auto block = noise (2, 64, 2);
-
-    for (int k = 1; k <= 87; ++k)
-    {
-        air.setAmount (100.0f);
-        air.process (block);
-    }
-    EXPECT_LT (air.lastGainDb, 12.0f);
-    air.process (block);
-    EXPECT_EQ (air.lastGainDb, 12.0f);
 }
 
 TEST (AirEQ, StaysFlatAtZero)
@@ -84,11 +84,11 @@ TEST (AirEQ, StaysFlatAtZero)
         air.setAmount (0.0f);
         air.process (block);
     }
-    EXPECT_EQ (air.lastGainDb, 0.0f);
-    EXPECT_FALSE (air.gainDb.isGliding());
+    EXPECT_EQ (air.currentGainDb(), 0.0f);
+    EXPECT_FALSE (air.isGliding());
 
     for (const double frequency : { 20.0, 1000.0, 10000.0, 20000.0 })
-        EXPECT_NEAR (magnitudeDb (air.filters[0], frequency, 48000.0), 0.0, 1.0e-4) << frequency;
+        EXPECT_NEAR (magnitudeDb (air.coefficients (0), frequency, 48000.0), 0.0, 1.0e-4) << frequency;
 
     // Ten passes through the flat shelf leave the signal as it was, up to rounding.
     for (int ch = 0; ch < 2; ++ch)
@@ -139,9 +139,38 @@ TEST (AirEQ, AmountMapsToZeroToTwelveDecibelsWithinItsRange)
     {
         AirEQ<float> air;
         air.prepare (48000.0, 2);
-        air.setAmount (c.percent);
-        EXPECT_EQ (air.gainDb.target, c.targetDb) << c.percent << " %";
+        auto sample = noise (2, 1, 4);
+        for (int k = 0; k < 100; ++k) // to the end of the glide, at a block a sample
+        {
+            air.setAmount (c.percent);
+            air.process (sample);
+        }
+        EXPECT_EQ (air.currentGainDb(), c.targetDb) << c.percent << " %";
     }
+}
+
+// Prepared again, the shelf forgets its earlier run, even one that ended on the gain the new glide
+// passes first.
+TEST (AirEQ, PreparedAgainWorksAsANewOne)
+{
+    AirEQ<float> used, fresh;
+    used.prepare (48000.0, 2);
+    used.setAmount (100.0f);
+    auto before = noise (2, 64, 5);
+    used.process (before);
+
+    for (auto* air : { &used, &fresh })
+    {
+        air->prepare (48000.0, 2);
+        air->setAmount (100.0f);
+    }
+    auto a = noise (2, 64, 6);
+    auto b = a;
+    used.process (a);
+    fresh.process (b);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
 
 TEST (AnalogWarmth, SwitchesOnAboveOneTenthPercentWithDriveFromTheAmount)
@@ -162,8 +191,8 @@ TEST (AnalogWarmth, SwitchesOnAboveOneTenthPercentWithDriveFromTheAmount)
         AnalogWarmth<float> warmth;
         warmth.prepare (48000.0, 512, 2);
         warmth.setAmount (c.percent);
-        EXPECT_EQ (warmth.enabled, c.enabled) << c.percent << " %";
-        EXPECT_NEAR (warmth.drive.target, c.drive, 2.0e-6f) << c.percent << " %";
+        EXPECT_EQ (warmth.isEnabled(), c.enabled) << c.percent << " %";
+        EXPECT_NEAR (warmth.driveTarget(), c.drive, 2.0e-6f) << c.percent << " %";
     }
 }
 
@@ -196,19 +225,20 @@ TEST (AnalogWarmth, DriveGlidesOneStepPerOversampledPosition)
 {
     AnalogWarmth<float> warmth;
     warmth.prepare (48000.0, 512, 2);
-    EXPECT_EQ (warmth.drive.current, 0.0f) << "after the first prepare the glide to 0 dB starts from silence";
-    EXPECT_EQ (warmth.drive.target, 1.0f);
-    EXPECT_FALSE (warmth.enabled);
+    EXPECT_EQ (warmth.currentDrive(), 0.0f)
+        << "after the first prepare the glide to 0 dB starts from silence";
+    EXPECT_EQ (warmth.driveTarget(), 1.0f);
+    EXPECT_FALSE (warmth.isEnabled());
 
     warmth.setAmount (50.0f);
     auto block = noise (2, 47, 4);
     warmth.process (block);
-    EXPECT_EQ (warmth.drive.countdown, 2) << "96 steps at the doubled rate: 48 input samples";
+    EXPECT_EQ (warmth.glideStepsLeft(), 2) << "96 steps at the doubled rate: 48 input samples, 1 ms";
 
     auto last = noise (2, 1, 5);
     warmth.process (last);
-    EXPECT_FALSE (warmth.drive.isGliding());
-    EXPECT_EQ (warmth.drive.current, decibelsToGain (6.0f));
+    EXPECT_FALSE (warmth.isGliding());
+    EXPECT_EQ (warmth.currentDrive(), decibelsToGain (6.0f));
 }
 
 TEST (AnalogWarmth, BlocksLongerThanPreparedGoThroughInSlicesWithTheSameResult)

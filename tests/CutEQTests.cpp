@@ -1,6 +1,7 @@
 // The cut filters: exact coefficients, the 2 ms cutoff glide, the Nyquist guard and the cross-thread
 // hand-over.
 #include "dsp/CutEQ.h"
+#include "presets/HallPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -23,10 +25,24 @@ void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::int64 seed)
             buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
 }
 
-// Stored as JUCE keeps them: b0, b1, b2, a1, a2 (a0 divided out).
-std::array<float, 5> storedCoefficients (const TransposedBiquad<float>& filter)
+// Runs the same noise through both filters: the samples must match bit for bit.
+template <typename Cut>
+void expectSameOutput (Cut& actual, Cut& expected, int numSamples)
 {
-    const auto* raw = filter.coefficients->getRawCoefficients();
+    juce::AudioBuffer<float> a (2, numSamples);
+    fillWithNoise (a, 11);
+    juce::AudioBuffer<float> b (a);
+    actual.processBlock (a);
+    expected.processBlock (b);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
+// Stored as JUCE keeps them: b0, b1, b2, a1, a2 (a0 divided out).
+std::array<float, 5> storedCoefficients (const juce::dsp::IIR::Coefficients<float>& set)
+{
+    const auto* raw = set.getRawCoefficients();
     return { raw[0], raw[1], raw[2], raw[3], raw[4] };
 }
 
@@ -38,9 +54,12 @@ std::array<float, 5> stored (const std::array<float, 6>& set)
 template <typename Cut>
 void glideToTheEnd (Cut& cut)
 {
-    juce::AudioBuffer<float> buffer (2, cut.cutoff.stepsToTarget + 1);
-    fillWithNoise (buffer, 1);
-    cut.processBlock (buffer);
+    juce::AudioBuffer<float> buffer (2, 64);
+    do
+    {
+        fillWithNoise (buffer, 1);
+        cut.processBlock (buffer);
+    } while (cut.isGliding());
 }
 
 // Independent double-precision reference with the damping constant 1 / 0.7071.
@@ -65,8 +84,8 @@ std::array<float, 5> landedCoefficients (double cutoffHz, double sampleRate, boo
     cut.prepare (sampleRate, 2, 512);
     cut.setCutoffTarget ((float) cutoffHz);
     glideToTheEnd (cut);
-    shared = cut.filters[0].coefficients.get() == cut.filters[1].coefficients.get();
-    return storedCoefficients (cut.filters[0]);
+    shared = &cut.coefficients (0) == &cut.coefficients (1);
+    return storedCoefficients (cut.coefficients (0));
 }
 
 // A biquad 1 + a1 z^-1 + a2 z^-2 has both poles inside the unit circle exactly when these hold.
@@ -126,14 +145,14 @@ TEST (CutEQ, CutoffIsLimitedToTheAudioBandAndJumpsBeforePreparation)
     {
         HighPass cut; // not prepared: no glide length yet
         cut.setCutoffTarget (c.requestedHz);
-        EXPECT_EQ (cut.cutoff.current, c.expectedHz) << c.requestedHz;
-        EXPECT_EQ (cut.cutoff.countdown, 0);
+        EXPECT_EQ (cut.currentCutoff(), c.expectedHz) << c.requestedHz;
+        EXPECT_FALSE (cut.isGliding());
     }
 
     HighPass cut;
     cut.setCutoffTarget (500.0f);
     cut.setCutoffTarget (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ (cut.cutoff.target, 500.0f) << "a NaN is ignored";
+    EXPECT_EQ (cut.targetCutoff(), 500.0f) << "a NaN is ignored";
 }
 
 class CutEQGlide : public testing::Test
@@ -157,7 +176,7 @@ protected:
             cut.processBlock (one);
             output.setSample (0, position, one.getSample (0, 0));
             output.setSample (1, position, one.getSample (1, 0));
-            cutoffs.push_back (cut.lastCutoff);
+            cutoffs.push_back (cut.currentCutoff());
         }
     }
 
@@ -170,20 +189,21 @@ protected:
 
 TEST_F (CutEQGlide, TakesNinetySixPositionsSharedByBothChannelsAndLandsExactly)
 {
-    EXPECT_EQ (cut.cutoff.stepsToTarget, 96);
-    EXPECT_EQ (cut.cutoff.current, 20000.0f) << "prepare starts from 20 kHz";
+    EXPECT_EQ (cut.currentCutoff(), 20000.0f) << "prepare starts from 20 kHz";
 
     cut.setCutoffTarget (5000.0f);
+    EXPECT_EQ (cut.glideStepsLeft(), 96);
     run (95);
-    EXPECT_NE (cut.lastCutoff, 5000.0f);
-    EXPECT_EQ (cut.cutoff.countdown, 1);
+    EXPECT_NE (cut.currentCutoff(), 5000.0f);
+    EXPECT_EQ (cut.glideStepsLeft(), 1);
 
     run (1);
-    EXPECT_EQ (cut.lastCutoff, 5000.0f);
-    EXPECT_EQ (storedCoefficients (cut.filters[1]), stored (LowPass::makeCoefficients (5000.0f, 48000.0f)));
+    EXPECT_EQ (cut.currentCutoff(), 5000.0f);
+    EXPECT_EQ (storedCoefficients (cut.coefficients (1)),
+               stored (LowPass::makeCoefficients (5000.0f, 48000.0f)));
 
     run (100);
-    EXPECT_EQ (cut.lastCutoff, 5000.0f);
+    EXPECT_EQ (cut.currentCutoff(), 5000.0f);
 
     // A new cutoff at each of the 96 positions, falling steadily, then rest.
     for (size_t i = 1; i < 96; ++i)
@@ -200,41 +220,41 @@ TEST_F (CutEQGlide, SameTargetAgainDoesNotRestart)
 
     cut.setCutoffTarget (5000.0f);
     cut.setCutoffTarget (std::nextafter (5000.0f, 0.0f)); // equal within rounding
-    EXPECT_EQ (cut.cutoff.countdown, 56);
+    EXPECT_EQ (cut.glideStepsLeft(), 56);
 
     cut.requestCutoff (5000.0f);
     run (1);
-    EXPECT_EQ (cut.cutoff.countdown, 55);
+    EXPECT_EQ (cut.glideStepsLeft(), 55);
 }
 
 TEST_F (CutEQGlide, NewTargetMidGlideRestartsFromTheValueReached)
 {
     cut.setCutoffTarget (5000.0f);
     run (40);
-    const float reached = cut.lastCutoff;
+    const float reached = cut.currentCutoff();
 
     cut.setCutoffTarget (1000.0f);
-    EXPECT_EQ (cut.cutoff.countdown, 96);
+    EXPECT_EQ (cut.glideStepsLeft(), 96);
     run (1);
-    EXPECT_EQ (cut.lastCutoff, reached + (1000.0f - reached) / 96.0f);
+    EXPECT_EQ (cut.currentCutoff(), reached + (1000.0f - reached) / 96.0f);
 
     run (95);
-    EXPECT_EQ (cut.lastCutoff, 1000.0f);
-    EXPECT_FALSE (cut.cutoff.isGliding());
+    EXPECT_EQ (cut.currentCutoff(), 1000.0f);
+    EXPECT_FALSE (cut.isGliding());
 }
 
 TEST_F (CutEQGlide, EmptyBlocksLeaveTheGlideAlone)
 {
     cut.setCutoffTarget (5000.0f);
     run (10);
-    const auto countdown = cut.cutoff.countdown;
+    const auto stepsLeft = cut.glideStepsLeft();
 
     juce::AudioBuffer<float> noSamples (2, 0), noChannels (0, 64);
     cut.processBlock (noSamples);
     cut.processBlock (noChannels);
 
-    EXPECT_EQ (cut.cutoff.countdown, countdown);
-    EXPECT_EQ (cut.lastCutoff, cutoffs.back());
+    EXPECT_EQ (cut.glideStepsLeft(), stepsLeft);
+    EXPECT_EQ (cut.currentCutoff(), cutoffs.back());
 }
 
 TEST (CutEQ, CutoffIsHeldBelowNyquistAtLowSampleRates)
@@ -250,12 +270,12 @@ TEST (CutEQ, CutoffIsHeldBelowNyquistAtLowSampleRates)
         highPass.prepare (sampleRate, 2, 512);
 
         // After prepare both sit at 20 kHz, which is above Nyquist here.
-        EXPECT_EQ (storedCoefficients (lowPass.filters[0]),
+        EXPECT_EQ (storedCoefficients (lowPass.coefficients (0)),
                    stored (LowPass::makeCoefficients (limitedHz, (float) sampleRate)));
-        EXPECT_EQ (storedCoefficients (highPass.filters[0]),
+        EXPECT_EQ (storedCoefficients (highPass.coefficients (0)),
                    stored (HighPass::makeCoefficients (limitedHz, (float) sampleRate)));
-        EXPECT_TRUE (isStable (storedCoefficients (lowPass.filters[0])));
-        EXPECT_TRUE (isStable (storedCoefficients (highPass.filters[0])));
+        EXPECT_TRUE (isStable (storedCoefficients (lowPass.coefficients (0))));
+        EXPECT_TRUE (isStable (storedCoefficients (highPass.coefficients (0))));
 
         // Gliding down from there and back up stays bounded.
         juce::AudioBuffer<float> buffer (2, (int) sampleRate);
@@ -279,9 +299,42 @@ TEST (CutEQ, CutoffIsHeldBelowNyquistAtLowSampleRates)
     {
         LowPass lowPass;
         lowPass.prepare (sampleRate, 2, 512);
-        EXPECT_EQ (storedCoefficients (lowPass.filters[0]),
+        EXPECT_EQ (storedCoefficients (lowPass.coefficients (0)),
                    stored (LowPass::makeCoefficients (20000.0f, (float) sampleRate)))
             << sampleRate;
+    }
+}
+
+// Prepared again, a filter forgets its earlier run, even one that ended on the cutoff the new glide
+// passes first.
+TEST (CutEQ, PreparedAgainWorksAsANewOne)
+{
+    const struct
+    {
+        const char* name;
+        double sampleRate;
+        int samplesBefore;
+    } cases[] {
+        { "one sample into a glide", 48000.0, 1 },
+        { "glide of a single step", 500.0, 64 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LowPass used, fresh;
+        used.prepare (c.sampleRate, 2, 64);
+        used.setCutoffTarget (100.0f);
+        juce::AudioBuffer<float> before (2, c.samplesBefore);
+        fillWithNoise (before, 17);
+        used.processBlock (before);
+
+        for (auto* cut : { &used, &fresh })
+        {
+            cut->prepare (c.sampleRate, 2, 64);
+            cut->setCutoffTarget (100.0f);
+        }
+        expectSameOutput (used, fresh, 64);
     }
 }
 
@@ -292,16 +345,16 @@ TEST (CutEQHandOver, RequestTakesEffectAtTheNextBlockAndTheNewestWins)
 
     cut.requestCutoff (3000.0f);
     cut.requestCutoff (7000.0f);
-    EXPECT_EQ (cut.cutoff.target, 20000.0f) << "nothing moves until the audio thread runs";
+    EXPECT_EQ (cut.targetCutoff(), 20000.0f) << "nothing moves until the audio thread runs";
 
     juce::AudioBuffer<float> block (2, 16);
     fillWithNoise (block, 5);
     cut.processBlock (block);
-    EXPECT_EQ (cut.cutoff.target, 7000.0f);
-    EXPECT_EQ (cut.cutoff.countdown, 96 - 16);
+    EXPECT_EQ (cut.targetCutoff(), 7000.0f);
+    EXPECT_EQ (cut.glideStepsLeft(), 96 - 16);
 
     cut.processBlock (block); // a request is applied once
-    EXPECT_EQ (cut.cutoff.countdown, 96 - 32);
+    EXPECT_EQ (cut.glideStepsLeft(), 96 - 32);
 }
 
 TEST (CutEQHandOver, RequestBeforeTheFirstPrepareEndsAsIfSetDirectly)
@@ -315,50 +368,136 @@ TEST (CutEQHandOver, RequestBeforeTheFirstPrepareEndsAsIfSetDirectly)
 
     requested.requestCutoff (500.0f);
     requested.prepare (48000.0, 2, 512);
-    EXPECT_EQ (requested.cutoff.current, 20000.0f);
-    EXPECT_EQ (requested.cutoff.target, 500.0f);
-    EXPECT_EQ (requested.cutoff.countdown, 96);
+    EXPECT_EQ (requested.currentCutoff(), 20000.0f);
+    EXPECT_EQ (requested.targetCutoff(), 500.0f);
+    EXPECT_EQ (requested.glideStepsLeft(), 96);
 
-    juce::AudioBuffer<float> a (2, 256);
-    fillWithNoise (a, 11);
-    juce::AudioBuffer<float> b (a);
-    direct.processBlock (a);
-    requested.processBlock (b);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i));
+    expectSameOutput (requested, direct, 256);
 }
 
-TEST (CutEQHandOver, RequestsFromAnotherThreadWhileProcessingArriveWhole)
+TEST (CutEQHandOver, RequestsFromOtherThreadsWhileProcessingArriveWhole)
 {
-    // Atomics only, so this is race-free by construction; a thread-sanitizer build checks it too.
+    // Atomics only, so this is race-free by construction; a thread-sanitizer build checks it too. Two
+    // requesting threads contend for the compare-exchange.
     LowPass cut;
     cut.prepare (48000.0, 2, 64);
     constexpr int numRequests = 2000;
-    std::atomic<bool> done { false };
+    constexpr float firstBaseHz = 100.0f, secondBaseHz = 10000.0f;
+    std::atomic<int> running { 2 };
 
-    std::thread controller (
-        [&]
+    const auto requestAll = [&] (float baseHz)
+    {
+        for (int n = 1; n <= numRequests; ++n)
         {
-            for (int n = 1; n <= numRequests; ++n)
-            {
-                cut.requestCutoff (100.0f + (float) n);
-                if (n % 50 == 0)
-                    std::this_thread::yield();
-            }
-            done.store (true);
-        });
+            cut.requestCutoff (baseHz + (float) n);
+            if (n % 50 == 0)
+                std::this_thread::yield();
+        }
+        running.fetch_sub (1);
+    };
+    std::thread first (requestAll, firstBaseHz), second (requestAll, secondBaseHz);
+
+    const auto isRequested = [] (float hz, float baseHz)
+    { return hz > baseHz && hz <= baseHz + numRequests && hz == std::floor (hz); };
 
     juce::AudioBuffer<float> block (2, 64);
-    while (!done.load())
+    while (running.load() > 0)
     {
         fillWithNoise (block, 2);
         cut.processBlock (block);
-        const auto target = cut.cutoff.target;
-        ASSERT_TRUE (target == 20000.0f || (target > 100.0f && target <= 100.0f + numRequests)) << target;
+        const auto target = cut.targetCutoff();
+        ASSERT_TRUE (target == 20000.0f || isRequested (target, firstBaseHz) ||
+                     isRequested (target, secondBaseHz))
+            << target;
     }
-    controller.join();
+    first.join();
+    second.join();
 
     cut.processBlock (block);
-    EXPECT_EQ (cut.cutoff.target, 100.0f + numRequests);
+    EXPECT_TRUE (cut.targetCutoff() == firstBaseHz + numRequests ||
+                 cut.targetCutoff() == secondBaseHz + numRequests)
+        << "one thread's last request is the last of all: " << cut.targetCutoff();
+}
+
+namespace
+{
+// Two filters settled on startHz: one is handed the requests, the other given them one after the other
+// with setCutoffTarget on the audio thread. After a block both must be in the same state and have
+// produced the same samples.
+void expectHandOverEndsAsIfAppliedInOrder (float startHz, const std::vector<float>& requests)
+{
+    HighPass requested, direct;
+    for (auto* cut : { &requested, &direct })
+    {
+        cut->prepare (48000.0, 2, 256);
+        cut->setCutoffTarget (startHz);
+        glideToTheEnd (*cut);
+    }
+
+    for (const float hz : requests)
+    {
+        requested.requestCutoff (hz);
+        direct.setCutoffTarget (hz);
+    }
+
+    expectSameOutput (requested, direct, 256);
+    EXPECT_EQ (requested.targetCutoff(), direct.targetCutoff());
+    EXPECT_EQ (requested.currentCutoff(), direct.currentCutoff());
+    EXPECT_EQ (requested.glideStepsLeft(), direct.glideStepsLeft());
+}
+} // namespace
+
+// A recall sends the input high cut twice: the parameter's stored value (after the parameter's range
+// round trip, 16000.001 for 16000) through the listener, then the record's own value.
+TEST (CutEQHandOver, HallRecallsTwoHighCutsEndAsIfAppliedInOrder)
+{
+    const juce::NormalisableRange<float> inHiCutRange (1000.0f, 20000.0f); // as the parameter stores it
+    int recalls = 0;
+
+    for (size_t index = 0; index < sorv::HallPresets.size(); ++index)
+    {
+        const juce::String name (sorv::hallPresetNameTable[index]);
+        if (!name.contains ("Bright Hall"))
+            continue;
+
+        SCOPED_TRACE (name);
+        ++recalls;
+        const float recordHz = sorv::HallPresets[index].values[sorv::PresetSlot::inHiCut];
+        const float storedHz = inHiCutRange.convertFrom0to1 (inHiCutRange.convertTo0to1 (recordHz));
+        ASSERT_NE (storedHz, recordHz) << "the round trip no longer rounds: nothing to check";
+        ASSERT_TRUE (LinearSmoothedValue::isApproximatelyEqual (storedHz, recordHz));
+
+        expectHandOverEndsAsIfAppliedInOrder (20000.0f, { storedHz, recordHz });
+    }
+    EXPECT_EQ (recalls, 3);
+}
+
+TEST (CutEQHandOver, RequestsBetweenTwoBlocksEndAsIfAppliedInOrder)
+{
+    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const float justAbove16k = std::nextafter (16000.0f, 20000.0f);
+    const float twoStepsAbove16k = std::nextafter (justAbove16k, 20000.0f); // beyond rounding of 16000
+
+    const struct
+    {
+        const char* name;
+        float startHz;
+        std::vector<float> requests;
+    } cases[] {
+        { "different values: the newest wins", 20000.0f, { 3000.0f, 7000.0f } },
+        { "back to an earlier value", 20000.0f, { 7000.0f, 3000.0f, 7000.0f } },
+        { "NaN after a request", 20000.0f, { 3000.0f, notANumber } },
+        { "NaN alone", 20000.0f, { notANumber } },
+        { "compared with the pending request, not the dropped one",
+          8000.0f,
+          { 16000.0f, justAbove16k, twoStepsAbove16k } },
+        { "compared after limiting, at the top", 1000.0f, { 30000.0f, std::nextafter (20000.0f, 0.0f) } },
+        { "compared after limiting, at the bottom", 1000.0f, { 5.0f, std::nextafter (20.0f, 100.0f) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectHandOverEndsAsIfAppliedInOrder (c.startHz, c.requests);
+    }
 }

@@ -61,7 +61,7 @@ TEST (EngineStages, ProcessWithoutAllocatingWhileEverySettingMoves)
             air.setAmount (odd ? 0.0f : 100.0f);
             warmth.setAmount (odd ? 20.0f : 80.0f);
             air.process (wet);
-            if (warmth.enabled)
+            if (warmth.isEnabled())
                 warmth.process (wet);
 
             // A block longer than prepared goes through the oversampler in slices.
@@ -76,5 +76,5 @@ TEST (EngineStages, ProcessWithoutAllocatingWhileEverySettingMoves)
     }
 
     EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (lowCut.cutoff.target, 40.0f) << "the last request arrived";
+    EXPECT_EQ (lowCut.targetCutoff(), 40.0f) << "the last request arrived";
 }

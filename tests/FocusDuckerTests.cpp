@@ -35,7 +35,7 @@ TEST (FocusDucker, ReductionFollowsTheKneeWithItsStepAtSixDecibels)
     const struct
     {
         float overshootDb, reductionDb;
-    } cases[]{
+    } cases[] {
         { 0.0f, 0.0f },  { 3.0f, 0.28125f }, { 5.999f, 1.1246251f }, // 0.75 * 5.999^2 / 24
         { 6.0f, 2.25f }, { 12.0f, 6.75f },   { 24.0f, 15.75f },      { 48.0f, 33.75f },
     };
@@ -45,22 +45,26 @@ TEST (FocusDucker, ReductionFollowsTheKneeWithItsStepAtSixDecibels)
             << c.overshootDb << " dB over";
 }
 
-TEST_F (PreparedFocus, StrengthSetsTheThresholdAndTheTargetGain)
+TEST_F (PreparedFocus, StrengthSetsTheThresholdAboveWhichTheGainLawDucks)
 {
+    const struct
+    {
+        float strengthPercent, thresholdDb;
+    } cases[] { { 100.0f, -60.0f }, { 50.0f, -30.0f }, { 0.0f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.strengthPercent << " %");
+        focus.setStrength (c.strengthPercent);
+        EXPECT_EQ (focus.targetGainFor (decibelsToGain (c.thresholdDb - 0.5f)), 1.0f);
+        EXPECT_EQ (focus.targetGainFor (decibelsToGain (c.thresholdDb)), 1.0f)
+            << "only a level above the threshold ducks";
+        EXPECT_LT (focus.targetGainFor (decibelsToGain (c.thresholdDb + 0.5f)), 1.0f);
+    }
+
+    // At 100 %, a dry level of -12 dB is 48 dB over: knee 45 dB, reduction at 4:1 33.75 dB.
     focus.setStrength (100.0f);
-    EXPECT_EQ (focus.thresholdDb, -60.0f);
-    EXPECT_EQ (focus.thresholdGain, decibelsToGain (-60.0f));
-    EXPECT_EQ (focus.ratio, 4.0f);
-
-    // A dry level of -12 dB is 48 dB over: knee 45 dB, reduction 33.75 dB.
     EXPECT_NEAR (focus.targetGainFor (decibelsToGain (-12.0f)), 0.020535, 2.0e-5);
-    EXPECT_EQ (focus.targetGainFor (decibelsToGain (-61.0f)), 1.0f);
-    EXPECT_EQ (focus.targetGainFor (focus.thresholdGain), 1.0f) << "only a level above the threshold ducks";
-
-    focus.setStrength (0.0f);
-    EXPECT_EQ (focus.thresholdGain, 1.0f);
-    EXPECT_EQ (focus.targetGainFor (1.0f), 1.0f) << "at 0 % only levels above full scale duck";
-    EXPECT_LT (focus.targetGainFor (1.5f), 1.0f);
 }
 
 TEST_F (PreparedFocus, SteadyDryAtMinus12DecibelsDucksFullStrengthToAbout0_0205)
@@ -79,73 +83,129 @@ TEST_F (PreparedFocus, SteadyDryAtMinus12DecibelsDucksFullStrengthToAbout0_0205)
         ASSERT_LE (wet.getSample (0, i), wet.getSample (0, i - 1)) << "the gain only falls, at " << i;
 }
 
-TEST_F (PreparedFocus, BurstOnOneChannelDucksBothEqually)
+TEST_F (PreparedFocus, BurstOnEitherChannelDucksBothEqually)
 {
     focus.setStrength (50.0f); // -30 dB
-    auto dry = constant (4000, 0.0f, 0.0f);
-    juce::Random random (3);
-    for (int i = 0; i < 2000; ++i)
-        dry.setSample (0, i, random.nextFloat() - 0.5f);
 
-    auto wet = constant (4000, 1.0f, 1.0f);
-    focus.process (dry, wet);
+    for (const int burstChannel : { 0, 1 })
+    {
+        SCOPED_TRACE (testing::Message() << "burst on channel " << burstChannel);
+        focus.reset();
+        auto dry = constant (4000, 0.0f, 0.0f);
+        juce::Random random (3);
+        for (int i = 0; i < 2000; ++i)
+            dry.setSample (burstChannel, i, random.nextFloat() - 0.5f);
 
-    EXPECT_LT (wet.getSample (0, 1999), 0.5f);
-    for (int i = 0; i < 4000; ++i)
-        ASSERT_EQ (wet.getSample (1, i), wet.getSample (0, i)) << i;
+        auto wet = constant (4000, 1.0f, 1.0f);
+        focus.process (dry, wet);
+
+        EXPECT_LT (wet.getSample (0, 1999), 0.5f);
+        for (int i = 0; i < 4000; ++i)
+            ASSERT_EQ (wet.getSample (1, i), wet.getSample (0, i)) << i;
+    }
 }
 
 TEST_F (PreparedFocus, FollowerCoefficientsComeFromAttackAndRecoveryTimes)
 {
-    ASSERT_EQ (focus.envelopes.size(), 2u);
-    EXPECT_NEAR (focus.envelopes[1].attack, 0.979382f, 1.0e-6f);  // 1 ms
-    EXPECT_NEAR (focus.envelopes[1].release, 0.999861f, 1.0e-6f); // 150 ms until the first recovery setting
+    EXPECT_NEAR (focus.follower (1).attack, 0.979382f, 1.0e-6f);  // 1 ms
+    EXPECT_NEAR (focus.follower (1).release, 0.999861f, 1.0e-6f); // 150 ms until the first recovery setting
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct
     {
         float recoveryMs;
         double releaseSeconds;
-    } cases[]{ { 10.0f, 0.010 }, { 1200.0f, 1.2 }, { 150.0f, 0.15 },
-               { 5.0f, 0.005 },  { 1.0f, 0.005 },  { nan, 0.005 } };
+    } cases[] { { 10.0f, 0.010 }, { 1200.0f, 1.2 }, { 150.0f, 0.15 },
+                { 5.0f, 0.005 },  { 1.0f, 0.005 },  { nan, 0.005 } };
 
-    focus.envelopes[0].envelope = 0.25f;
+    auto dry = constant (100, 0.25f, 0.0f);
+    auto wet = constant (100, 1.0f, 1.0f);
+    focus.process (dry, wet);
+    const float envelope = focus.follower (0).envelope;
+    ASSERT_GT (envelope, 0.1f);
+
     for (const auto& c : cases)
     {
         focus.setRecovery (c.recoveryMs);
-        for (const auto& follower : focus.envelopes)
+        for (const int ch : { 0, 1 })
         {
-            EXPECT_FLOAT_EQ (follower.release, (float) std::exp (-1.0 / (48000.0 * c.releaseSeconds)))
+            EXPECT_FLOAT_EQ (focus.follower (ch).release,
+                             (float) std::exp (-1.0 / (48000.0 * c.releaseSeconds)))
                 << c.recoveryMs;
-            EXPECT_FLOAT_EQ (follower.attack, (float) std::exp (-1.0 / 48.0));
+            EXPECT_FLOAT_EQ (focus.follower (ch).attack, (float) std::exp (-1.0 / 48.0));
         }
     }
-    EXPECT_EQ (focus.envelopes[0].envelope, 0.25f) << "setting the recovery leaves the envelopes";
+    EXPECT_EQ (focus.follower (0).envelope, envelope) << "setting the recovery leaves the envelopes";
 
+    // Prepared for no channel, the ducker still detects one.
     FocusDucker mono;
     mono.prepare (44100.0f, 0);
-    EXPECT_EQ (mono.envelopes.size(), 1u) << "fewer than one channel counts as one";
+    mono.reset();
+    mono.setStrength (100.0f);
+    juce::AudioBuffer<float> monoDry (1, 1000), monoWet (1, 1000);
+    juce::FloatVectorOperations::fill (monoDry.getWritePointer (0), 0.5f, 1000);
+    juce::FloatVectorOperations::fill (monoWet.getWritePointer (0), 1.0f, 1000);
+    mono.process (monoDry, monoWet);
+    EXPECT_LT (monoWet.getSample (0, 999), 0.5f);
 }
 
 TEST_F (PreparedFocus, AfterTheDryStopsEnvelopesFallAndTheGainReturnsByTheSmoothingFactor)
 {
     focus.setStrength (100.0f);
-    focus.gain = 0.0f;
-    focus.envelopes[0].envelope = 0.0005f; // below the -60 dB threshold
-    const float release = focus.envelopes[0].release;
+    focus.setRecovery (5.0f);
+    const float release = focus.follower (0).release;
+    const float thresholdGain = decibelsToGain (-60.0f);
 
-    auto dry = constant (2, 0.0f, 0.0f);
-    auto wet = constant (2, 1.0f, 1.0f);
-    focus.process (dry, wet);
+    auto burst = constant (500, 0.5f, -0.5f); // the detector takes magnitudes
+    auto ducked = constant (500, 1.0f, 1.0f);
+    focus.process (burst, ducked);
+    float gain = ducked.getSample (0, 499);
+    ASSERT_LT (gain, 0.1f);
 
     // 1 - 0.995 in single precision is 0.0049999952, not 0.005.
-    const float firstGain = 1.0f - 0.995f;
-    EXPECT_EQ (firstGain, 0.0049999952f);
-    EXPECT_EQ (wet.getSample (0, 0), firstGain);
-    EXPECT_EQ (wet.getSample (1, 1), firstGain * 0.995f + firstGain);
-    EXPECT_EQ (focus.envelopes[0].envelope, release * (release * 0.0005f));
+    EXPECT_EQ (1.0f - 0.995f, 0.0049999952f);
+
+    // Silence one sample at a time: the envelopes fall by the release coefficient, and once they are
+    // below the threshold the gain moves towards unity by the smoothing factor.
+    int samplesBelowThreshold = 0;
+    for (int n = 0; n < 5000; ++n)
+    {
+        const float envelope = focus.follower (0).envelope;
+        auto silence = constant (1, 0.0f, 0.0f);
+        auto wet = constant (1, 1.0f, 1.0f);
+        focus.process (silence, wet);
+
+        ASSERT_EQ (focus.follower (0).envelope, release * envelope) << "sample " << n;
+        ASSERT_EQ (focus.follower (1).envelope, focus.follower (0).envelope) << "sample " << n;
+        if (focus.follower (0).envelope <= thresholdGain)
+        {
+            ASSERT_EQ (wet.getSample (0, 0), gain * 0.995f + (1.0f - 0.995f)) << "sample " << n;
+            ++samplesBelowThreshold;
+        }
+        gain = wet.getSample (0, 0);
+        ASSERT_EQ (wet.getSample (1, 0), gain) << "sample " << n;
+    }
+    EXPECT_GT (samplesBelowThreshold, 3000);
+    EXPECT_NEAR (gain, 1.0f, 1.0e-5f) << "settled, a few rounding steps short of unity";
+}
+
+TEST_F (PreparedFocus, ResetReturnsToUnityGainAndSilentEnvelopesMidDuck)
+{
+    focus.setStrength (100.0f);
+    auto burst = constant (500, 0.5f, 0.5f);
+    auto ducked = constant (500, 1.0f, 1.0f);
+    focus.process (burst, ducked);
+    ASSERT_LT (ducked.getSample (0, 499), 0.1f);
+    ASSERT_FALSE (focus.isAtRest (0.0f));
 
     focus.reset();
-    EXPECT_EQ (focus.gain, 1.0f);
-    EXPECT_EQ (focus.envelopes[0].envelope, 0.0f);
+    EXPECT_EQ (focus.follower (0).envelope, 0.0f);
+    EXPECT_EQ (focus.follower (1).envelope, 0.0f);
+    EXPECT_TRUE (focus.isAtRest (0.0f));
+
+    auto silence = constant (4, 0.0f, 0.0f);
+    auto wet = constant (4, 1.0f, 1.0f);
+    focus.process (silence, wet);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (wet.getSample (0, i), 1.0f) << i;
 }

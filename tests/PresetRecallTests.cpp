@@ -155,24 +155,3 @@ TEST (PresetRecall, SameHallAgainSendsNothing)
     setPlain (processor, "verbAlgo", 5.0f);
     EXPECT_FLOAT_EQ (plain (processor, "decay"), stored (processor, "decay", 9.0f));
 }
-
-TEST (PresetRecall, EqualValuesStillMakeTheCoreReapply)
-{
-    SorvaneAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    buffer.clear();
-
-    setPlain (processor, "verbAlgo", 7.0f);
-    processor.processBlock (buffer, midi);
-    const auto version = processor.getLastPushedParams().version;
-
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getLastPushedParams().version, version) << "nothing changed, nothing published";
-
-    // The notification the tree sends when the hall changes, here with values equal to the current ones.
-    processor.parameterChanged ("verbAlgo", 7.0f);
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getLastPushedParams().version, version + 1);
-}

@@ -18,6 +18,8 @@ struct SpyEngine
     std::map<std::string, float> lastValue;
     int setterCalls = 0;
     std::vector<long> blockSizes;
+    float output = 0.0f;    // every sample it writes
+    float lastInput = 0.0f; // the left input's last sample
 
     void set (const char* name, float v)
     {
@@ -39,39 +41,69 @@ struct SpyEngine
     void setspin (float v) { set ("setspin", v); }
     void setwander (float v) { set ("setwander", v); }
     void setspinfactor (float v) { set ("setspinfactor", v); }
-    void processreplace (float*, float*, float* outL, float* outR, long n)
+    void processreplace (float* inL, float*, float* outL, float* outR, long n)
     {
-        std::fill (outL, outL + n, 0.0f);
-        std::fill (outR, outR + n, 0.0f);
+        if (n > 0)
+            lastInput = inL[n - 1];
+        std::fill (outL, outL + n, output);
+        std::fill (outR, outR + n, output);
         blockSizes.push_back (n);
     }
 };
 
-// The processor's side of publication, without a parameter tree: each block first publishes, then
-// processes, as processBlock does.
+// The core with its engines in view.
+struct SpiedCore : BasicReverbWrapper<SpyEngine, SpyEngine>
+{
+    using BasicReverbCore::earlyRef;
+    using BasicReverbCore::tail;
+};
+
+// The processor's side of publication, without a parameter tree: each block first publishes the
+// settings, then processes, as processBlock does. The input is silent and the early engine writes
+// ones, so the tail's input shows the send gain and the output the early level.
 struct SpyCore
 {
-    BasicReverbWrapper<SpyEngine, SpyEngine> core;
-    ReverbParams lastPushed;
+    SpiedCore core;
+    ReverbParams settings;
     int publications = 0;
     juce::AudioBuffer<float> in { 2, 2048 }, out { 2, 2048 };
 
     SpyCore()
     {
         in.clear();
+        core.earlyRef.output = 1.0f;
         core.prepare (48000.0);
         core.requestReapply();
         block(); // first apply, as after preparation
-        publications = 0;
-        core.earlyRef.setterCalls = core.tail.setterCalls = 0;
-        core.earlyRef.blockSizes.clear();
-        core.tail.blockSizes.clear();
+        forgetCalls();
     }
 
     void block (int numSamples = 64)
     {
-        publications += core.publish (lastPushed) ? 1 : 0;
+        publications += core.publish (settings) ? 1 : 0;
         core.process (in, out, numSamples);
+    }
+
+    // Publishes changes without processing until `version` is reached, then applies it.
+    void fastForwardTo (int version)
+    {
+        for (bool flip = false; core.lastPublished().version < version - 1; flip = !flip)
+        {
+            settings.decaySeconds = flip ? 2.5f : 2.6f;
+            core.publish (settings);
+        }
+        settings.decaySeconds = 2.5f;
+        core.requestReapply();
+        block();
+        forgetCalls();
+    }
+
+    void forgetCalls()
+    {
+        publications = 0;
+        core.earlyRef.setterCalls = core.tail.setterCalls = 0;
+        core.earlyRef.blockSizes.clear();
+        core.tail.blockSizes.clear();
     }
 
     int applies() const { return core.tail.setterCalls / 13; } // the tail gets 13 setters per apply
@@ -107,30 +139,30 @@ TEST (ReverbCore, PublishesAndAppliesOnlyOnChange)
         { "move and back within one block",
           [] (SpyCore& s)
           {
-              s.core.params.decaySeconds = 5.0f;
-              s.core.params.decaySeconds = 2.5f;
+              s.settings.decaySeconds = 5.0f;
+              s.settings.decaySeconds = 2.5f;
               s.block();
           },
           0, 0 },
         { "move and back across two blocks",
           [] (SpyCore& s)
           {
-              s.core.params.decaySeconds = 5.0f;
+              s.settings.decaySeconds = 5.0f;
               s.block();
-              s.core.params.decaySeconds = 2.5f;
+              s.settings.decaySeconds = 2.5f;
               s.block();
           },
           2, 2 },
         { "version wraps from 99998 to 1 and still applies",
           [] (SpyCore& s)
           {
-              s.core.params.version = s.lastPushed.version = 99997;
-              s.core.params.decaySeconds = 3.0f;
+              s.fastForwardTo (ReverbParams::lastVersion - 1);
+              s.settings.decaySeconds = 3.0f;
               s.block();
-              EXPECT_EQ (s.core.applied.version, 99998);
-              s.core.params.decaySeconds = 4.0f;
+              EXPECT_EQ (s.core.lastPublished().version, ReverbParams::lastVersion);
+              s.settings.decaySeconds = 4.0f;
               s.block();
-              EXPECT_EQ (s.core.applied.version, 1);
+              EXPECT_EQ (s.core.lastPublished().version, ReverbParams::firstVersion);
           },
           2, 2 },
     };
@@ -184,11 +216,13 @@ TEST (ReverbCore, LimitsSettingsOnTheWayIn)
           },
           [] (const SpyCore& s)
           {
-              EXPECT_EQ (s.core.mixGains[0], 1.0f);
-              EXPECT_EQ (s.core.mixGains[2], 1.0f);
+              EXPECT_EQ (s.core.tail.lastInput, 1.0f);
+              EXPECT_EQ (s.out.getSample (0, 63), 1.0f);
           } },
         { "negative send acts as 0", [] (ReverbParams& p) { p.earlySend = -0.5f; },
-          [] (const SpyCore& s) { EXPECT_EQ (s.core.mixGains[0], 0.0f); } },
+          [] (const SpyCore& s) { EXPECT_EQ (s.core.tail.lastInput, 0.0f); } },
+        { "early level below 0 acts as 0", [] (ReverbParams& p) { p.earlyLevel = -1.0f; },
+          [] (const SpyCore& s) { EXPECT_EQ (s.out.getSample (1, 63), 0.0f); } },
         { "pre-delay 0 gives 0.1 ms", [] (ReverbParams& p) { p.preDelayMs = 0.0f; },
           [] (const SpyCore& s) { EXPECT_EQ (s.core.tail.lastValue.at ("setPreDelay"), 0.1f); } },
         { "modulation depth 0 gives 0.001", [] (ReverbParams& p) { p.modDepth = 0.0f; },
@@ -213,7 +247,7 @@ TEST (ReverbCore, LimitsSettingsOnTheWayIn)
     {
         SCOPED_TRACE (c.description);
         SpyCore spy;
-        c.change (spy.core.params);
+        c.change (spy.settings);
         spy.block();
         c.check (spy);
     }
@@ -251,13 +285,12 @@ ReverbParams paramsFromManifest (const juce::var& fields)
 // consecutive calls of `blockSize`, with an optional hook before each call.
 juce::AudioBuffer<float> renderCore (ReverbWrapper& core, const ReverbParams& settings, double sampleRate,
                                      const juce::AudioBuffer<float>& input, int blockSize,
-                                     const std::function<void (int)>& beforeBlock = {})
+                                     const std::function<void (int, ReverbParams&)>& beforeBlock = {})
 {
-    ReverbParams lastPushed;
+    auto current = settings;
     core.prepare (sampleRate);
-    core.params = settings;
     core.requestReapply();
-    core.publish (lastPushed);
+    core.publish (current);
 
     juce::AudioBuffer<float> output (2, input.getNumSamples());
     juce::AudioBuffer<float> in (2, blockSize), out (2, blockSize);
@@ -265,8 +298,8 @@ juce::AudioBuffer<float> renderCore (ReverbWrapper& core, const ReverbParams& se
     {
         const int n = juce::jmin (blockSize, input.getNumSamples() - start);
         if (beforeBlock)
-            beforeBlock (start);
-        core.publish (lastPushed);
+            beforeBlock (start, current);
+        core.publish (current);
         for (int ch = 0; ch < 2; ++ch)
             in.copyFrom (ch, 0, input, ch, start, n);
         core.process (in, out, n);
@@ -319,7 +352,7 @@ TEST (ReverbCoreFidelity, ReapplyingEqualSettingsMidStreamChangesNothing)
     auto reapplied = std::make_unique<ReverbWrapper>();
     auto* core = reapplied.get();
     const auto actual = renderCore (*core, settings, 48000.0, input, 512,
-                                    [core] (int start)
+                                    [core] (int start, ReverbParams&)
                                     {
                                         if (start == 20480 || start == 30720)
                                             core->requestReapply();
@@ -332,13 +365,12 @@ TEST (ReverbCoreFidelity, ChangingDecayMidStreamKeepsTheTail)
 {
     const auto input = testsignals::fromDescription ("burst:3:0.5", 48000.0, 48000);
     auto reverb = std::make_unique<ReverbWrapper>();
-    auto* core = reverb.get();
     const int changeAt = 30720;
-    const auto output = renderCore (*core, ReverbParams {}, 48000.0, input, 512,
-                                    [core] (int start)
+    const auto output = renderCore (*reverb, ReverbParams {}, 48000.0, input, 512,
+                                    [] (int start, ReverbParams& current)
                                     {
                                         if (start == changeAt)
-                                            core->params.decaySeconds = 5.0f;
+                                            current.decaySeconds = 5.0f;
                                     });
 
     const auto rmsBefore = output.getRMSLevel (0, changeAt - 2048, 2048);

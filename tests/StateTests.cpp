@@ -118,9 +118,13 @@ TEST (State, MalformedBlocksChangeNothing)
     };
     auto wrongMagic = blockAround (validText);
     static_cast<char*> (wrongMagic.getData())[3] = '?';
+    // A block cut short in transit: its length field runs past its end, into the middle of the document.
+    auto cutShort = blockAround (validText);
+    cutShort.setSize (cutShort.getSize() - 20);
     const Case cases[] {
         { "8 bytes", juce::MemoryBlock ("VC2!\x05\0\0\0", 8) },
         { "wrong magic", wrongMagic },
+        { "length past the end of a cut-short block", cutShort },
         { "length -1", blockAround (validText, -1) },
         { "length 0", blockAround (validText, 0) },
         { "text that is not XML", blockAround ("this is <not xml") },
@@ -197,19 +201,48 @@ TEST (State, RestoreAcrossADifferentHallKeepsEverySavedValue)
     }
 }
 
-TEST (State, RestoreMakesTheCoreReapplyAtTheNextBlock)
+TEST (State, ALengthFieldPastTheBlockReadsOnlyTheBlock)
 {
+    // The whole document is there; only the length field claims more. Nothing past the block is read
+    // (the sanitizer builds would catch it), and the document inside is taken.
     SorvaneAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 128);
-    juce::AudioBuffer<float> buffer (2, 128);
-    juce::MidiBuffer midi;
-    buffer.clear();
-    processor.processBlock (buffer, midi);
-    const auto version = processor.getLastPushedParams().version;
+    restore (processor, blockAround ("<PARAMETERS><PARAM id=\"mix\" value=\"10\"/></PARAMETERS>", 4096));
+    EXPECT_FLOAT_EQ (plain (processor, "mix"), 10.0f);
+}
 
-    restore (processor, save (processor));
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getLastPushedParams().version, version + 1);
+// Both a hall recall and a restore hand the core its settings again, even when no value changed.
+TEST (State, RecallAndRestoreMakeTheCoreReapplyAtTheNextBlock)
+{
+    struct Case
+    {
+        const char* description;
+        std::function<void (SorvaneAudioProcessor&)> action;
+    };
+    const Case cases[] {
+        // The notification the tree sends when the hall changes, here with values equal to the current ones.
+        { "recall of the current hall",
+          [] (SorvaneAudioProcessor& p) { p.parameterChanged ("verbAlgo", 7.0f); } },
+        { "restore of the current state", [] (SorvaneAudioProcessor& p) { restore (p, save (p)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SorvaneAudioProcessor processor;
+        setPlain (processor, "verbAlgo", 7.0f);
+        processor.prepareToPlay (48000.0, 128);
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        const auto version = processor.getLastPushedParams().version;
+
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (processor.getLastPushedParams().version, version) << "nothing changed, nothing published";
+
+        c.action (processor);
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (processor.getLastPushedParams().version, version + 1) << c.description;
+    }
 }
 
 TEST (State, RestoredDocumentKeepsItsOrderAndAppendsTheMissing)

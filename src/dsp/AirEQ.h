@@ -1,4 +1,5 @@
-// High shelf at 10 kHz lifting the top of the wet signal by 0 to 12 dB, gliding one step per block.
+// High shelf at 10 kHz lifting the top of the wet signal by 0 to 12 dB, gliding one step per block: the
+// glide takes as many blocks as 2 ms has samples (96 at 48 kHz), whatever the block length.
 #pragma once
 
 #include "dsp/FilterDesignLimits.h"
@@ -32,6 +33,7 @@ public:
 
         gainDb.reset (newSampleRate);
         gainDb.setCurrentAndTarget (0.0f);
+        lastGainDb = 0.0f;
         updateCoefficients (decibelsToGain (0.0f));
 
         for (auto& filter : filters)
@@ -48,6 +50,14 @@ public:
     }
 
     bool isGliding() const noexcept { return gainDb.isGliding(); }
+
+    // Read-only views for checks: the shelf gain the glide has reached, and a channel's coefficient set.
+    float currentGainDb() const noexcept { return gainDb.current; }
+    const juce::dsp::IIR::Coefficients<SampleType>& coefficients (int channel) const noexcept
+    {
+        jassert (channel >= 0 && (size_t) channel < filters.size());
+        return *filters[(size_t) channel].coefficients;
+    }
 
     // One glide step per block, whatever its length: the gain is constant within a block.
     void process (juce::AudioBuffer<SampleType>& buffer) noexcept
@@ -97,14 +107,10 @@ public:
                  2.0f * ((a - 1.0f) - (a + 1.0f) * c),     (a + 1.0f) - (a - 1.0f) * c - beta };
     }
 
-    float sampleRate = 44100.0f;
-    float lastGainDb = 0.0f;    // shelf gain the current coefficients were made for
-    LinearSmoothedValue gainDb; // the gliding shelf gain
-    using Filter = TransposedBiquad<SampleType>;
-    std::vector<Filter> filters; // one per channel
-
 private:
     static_assert (std::is_same_v<SampleType, float>, "the air shelf is single precision");
+
+    using Filter = TransposedBiquad<SampleType>;
 
     // JUCE divides by a0 (a multiply by its reciprocal) exactly as when building a new set, and
     // reuses each set's storage.
@@ -115,4 +121,9 @@ private:
         for (auto& filter : filters)
             *filter.coefficients = shelf;
     }
+
+    float sampleRate = 44100.0f;
+    float lastGainDb = 0.0f;     // shelf gain the current coefficients were made for
+    LinearSmoothedValue gainDb;  // the gliding shelf gain, one step per block
+    std::vector<Filter> filters; // one per channel
 };

@@ -21,14 +21,19 @@ class AnalogWarmth
 {
 public:
     static constexpr float maxDriveDb = 12.0f;
+    static constexpr float maxAmountPercent = 100.0f;
     static constexpr float onAbovePercent = 0.1f; // at or below this the stage is switched off
+    static constexpr int oversamplingFactor = 2;  // fixed by OversampledSaturator
+    static constexpr float linearWeight = OversampledSaturator::linearWeight;
+    static constexpr float squareWeight = OversampledSaturator::squareWeight;
 
-    // Clears the oversampling filters and restarts the drive glide towards 0 dB; allocates.
+    // Clears the oversampling filters and restarts the drive glide towards 0 dB; allocates. The drive
+    // glides one step per oversampled sample, so its glide of 2 ms worth of input samples lasts 1 ms.
     void prepare (double sampleRate, int maxBlockSize, int numChannels)
     {
         preparedBlockSize = std::max (1, maxBlockSize);
         saturator.prepare (std::max (1, numChannels));
-        driveGains.assign ((size_t) (2 * preparedBlockSize), 0.0f);
+        driveGains.assign ((size_t) (oversamplingFactor * preparedBlockSize), 0.0f);
         slicePointers.assign ((size_t) saturator.getNumChannels(), nullptr);
 
         drive.reset (sampleRate);
@@ -39,12 +44,21 @@ public:
     // 0..100 % maps to a drive of 0..12 dB; outside values (and NaN) are limited.
     void setAmount (float percent) noexcept
     {
-        const float amount = percent > 100.0f ? 100.0f : (percent >= 0.0f ? percent : 0.0f);
-        drive.setTarget (decibelsToGain (amount * maxDriveDb / 100.0f));
+        const float amount =
+            percent > maxAmountPercent ? maxAmountPercent : (percent >= 0.0f ? percent : 0.0f);
+        drive.setTarget (decibelsToGain (amount * maxDriveDb / maxAmountPercent));
         enabled = amount > onAbovePercent;
     }
 
+    // Off at amounts of onAbovePercent or less: the caller then skips process.
+    bool isEnabled() const noexcept { return enabled; }
     bool isGliding() const noexcept { return drive.isGliding(); }
+
+    // Read-only views for checks: the drive gain (linear) the glide has reached and the one it ends
+    // on, and the glide steps (oversampled samples) left.
+    float currentDrive() const noexcept { return drive.current; }
+    float driveTarget() const noexcept { return drive.target; }
+    int glideStepsLeft() const noexcept { return drive.countdown; }
 
     // In place; the caller runs it only while enabled. Channels beyond the prepared count are left.
     void process (juce::AudioBuffer<SampleType>& buffer) noexcept
@@ -58,7 +72,7 @@ public:
         {
             const int length = std::min (preparedBlockSize, numSamples - start);
             // The drive glides one step per oversampled sample, the same step for every channel.
-            for (int j = 0; j < 2 * length; ++j)
+            for (int j = 0; j < oversamplingFactor * length; ++j)
                 driveGains[(size_t) j] = drive.next();
             for (int ch = 0; ch < numChannels; ++ch)
                 slicePointers[(size_t) ch] = buffer.getWritePointer (ch) + start;
@@ -73,14 +87,14 @@ public:
     static SampleType saturate (SampleType driven) noexcept
     {
         const SampleType drivenTimesMagnitude = driven >= 0.0f ? driven * driven : -(driven * driven);
-        return std::tanh (0.85f * driven + 0.15f * drivenTimesMagnitude);
+        return std::tanh (linearWeight * driven + squareWeight * drivenTimesMagnitude);
     }
-
-    LinearSmoothedValue drive; // the gliding drive gain (linear)
-    bool enabled = false;
 
 private:
     static_assert (std::is_same_v<SampleType, float>, "the warmth stage is single precision");
+
+    LinearSmoothedValue drive; // the gliding drive gain (linear), one step per oversampled sample
+    bool enabled = false;
 
     OversampledSaturator saturator;
     std::vector<float> driveGains;     // one per oversampled sample of a slice

@@ -1,4 +1,5 @@
-// Second-order low-pass or high-pass per channel whose cutoff glides over 2 ms: the engine's cut filters.
+// Second-order low-pass or high-pass per channel whose cutoff glides over 2 ms (one glide step per
+// sample): the engine's cut filters.
 #pragma once
 
 #include "dsp/FilterDesignLimits.h"
@@ -17,10 +18,10 @@
 
 // isHighPass true removes lows (the low cuts), false removes highs (the high cuts).
 //
-// Threads: prepare, processBlock and setCutoffTarget belong to the audio thread. Any other thread
-// hands a new cutoff over with requestCutoff, which only stores it in an atomic; the audio thread
-// takes the newest request at the start of its next processBlock (and at the end of prepare, so a
-// request made before the first prepare starts the glide from 20 kHz that prepare sets up).
+// Threads: prepare, processBlock and setCutoffTarget belong to the audio thread. Any number of other
+// threads hand a new cutoff over with requestCutoff, which only updates one atomic (lock-free); the
+// audio thread takes the pending request at the start of its next processBlock (and at the end of
+// prepare, so a request made before prepare starts the glide from the 20 kHz that prepare sets up).
 //
 // Real time: one coefficient set, created by the first prepare, is shared by every channel's
 // filter and rewritten in place while the cutoff glides, so processing never allocates.
@@ -53,6 +54,7 @@ public:
 
         cutoff.reset (newSampleRate);
         cutoff.setCurrentAndTarget (maxCutoffHz);
+        lastCutoff = maxCutoffHz;
         updateCoefficients (maxCutoffHz);
 
         for (auto& filter : filters)
@@ -108,7 +110,7 @@ public:
         if (std::isnan (hz))
             return;
 
-        cutoff.setTarget (hz < minCutoffHz ? minCutoffHz : std::min (hz, maxCutoffHz));
+        cutoff.setTarget (limitToAudioBand (hz));
     }
 
     // Audio thread: a pending request becomes the target now (processBlock does this at its start).
@@ -122,9 +124,40 @@ public:
 
     bool isGliding() const noexcept { return cutoff.isGliding(); }
 
-    // Any thread. The audio thread applies the newest request with setCutoffTarget at the start of
-    // its next block; requests that a later one overwrites before then are never applied.
-    void requestCutoff (float hz) noexcept { requestedCutoffHz.store (hz, std::memory_order_release); }
+    // Any thread. The audio thread applies the pending request with setCutoffTarget at the start of
+    // its next block, and the requests made before then end as if each had been applied in turn:
+    // - one equal, within the glide's rounding tolerance, to the pending one is dropped, as
+    //   setCutoffTarget would ignore it right after that one (a preset recall sends its high cut twice,
+    //   once through the parameter's range round trip and once as the record's own value);
+    // - any other replaces the pending one, whose glide it would have restarted anyway;
+    // - a NaN is dropped, so it never erases a pending request.
+    void requestCutoff (float hz) noexcept
+    {
+        if (std::isnan (hz))
+            return;
+
+        // Compared and stored as setCutoffTarget limits it.
+        const float limitedHz = limitToAudioBand (hz);
+        float pendingHz = requestedCutoffHz.load (std::memory_order_relaxed);
+
+        do
+        {
+            if (!std::isnan (pendingHz) && LinearSmoothedValue::isApproximatelyEqual (limitedHz, pendingHz))
+                return;
+        } while (!requestedCutoffHz.compare_exchange_weak (pendingHz, limitedHz, std::memory_order_release,
+                                                           std::memory_order_relaxed));
+    }
+
+    // Read-only views for checks: the cutoff the glide has reached and the one it ends on (in Hz),
+    // the glide steps (samples) left, and the coefficient set a channel's filter runs on.
+    float currentCutoff() const noexcept { return cutoff.current; }
+    float targetCutoff() const noexcept { return cutoff.target; }
+    int glideStepsLeft() const noexcept { return cutoff.countdown; }
+    const Coefficients& coefficients (int channel) const noexcept
+    {
+        jassert (channel >= 0 && (size_t) channel < filters.size());
+        return *filters[(size_t) channel].coefficients;
+    }
 
     // The biquad for a cutoff at a sample rate, as {b0, b1, b2, a0, a1, a2} with a0 = 1. The damping
     // constant is 1 / 0.7071 in single precision, not sqrt(2): it sets the filters' exact shape.
@@ -148,14 +181,14 @@ public:
         }
     }
 
-    float sampleRate = 44100.0f;
-    float lastCutoff = 20000.0f; // cutoff the current coefficients were made for
-    LinearSmoothedValue cutoff;  // the gliding cutoff in Hz
-    std::vector<Filter> filters; // one per channel, all sharing one coefficient set
-
 private:
     static_assert (std::is_same_v<SampleType, float>, "the cut filters are single precision");
     static_assert (std::atomic<float>::is_always_lock_free);
+
+    static float limitToAudioBand (float hz) noexcept
+    {
+        return hz < minCutoffHz ? minCutoffHz : std::min (hz, maxCutoffHz);
+    }
 
     void followCutoff (float cutoffHz) noexcept
     {
@@ -177,6 +210,10 @@ private:
 
     static constexpr float noRequest = std::numeric_limits<float>::quiet_NaN();
 
+    float sampleRate = 44100.0f;
+    float lastCutoff = 20000.0f; // cutoff the current coefficients were made for
+    LinearSmoothedValue cutoff;  // the gliding cutoff in Hz, one step per sample
+    std::vector<Filter> filters; // one per channel, all sharing one coefficient set
     typename Coefficients::Ptr sharedCoefficients;
-    std::atomic<float> requestedCutoffHz { noRequest };
+    std::atomic<float> requestedCutoffHz { noRequest }; // limited to the audio band, or noRequest
 };

@@ -39,14 +39,23 @@ public:
     // wet's channels and samples; dry must have at least as many.
     void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet) noexcept;
 
-    // The gain the smoothed gain moves towards for a detected level (linear amplitude).
+    // The gain the smoothed gain moves towards for a detected level (linear amplitude), under the
+    // current strength.
     float targetGainFor (float level) const noexcept;
+
+    // Read-only view for checks: a channel's follower, its coefficients and level.
+    const EnvelopeFollower& follower (int channel) const noexcept
+    {
+        jassert (channel >= 0 && (size_t) channel < envelopes.size());
+        return envelopes[(size_t) channel];
+    }
 
     // Reduction in dB for an overshoot above the threshold. The knee is a parabola below 6 dB and
     // the hard 4:1 line above it, offset by 3 dB; the two do not meet (1.5 dB against 3 dB at the
     // joint), a step the gain smoothing softens.
     static float reductionDb (float overshootDb, float ratio) noexcept;
 
+private:
     float smoothedGainTowards (float target) const noexcept
     {
         return gain * gainSmoothing + target * (1.0f - gainSmoothing);

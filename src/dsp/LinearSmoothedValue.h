@@ -16,10 +16,13 @@ struct LinearSmoothedValue
     float step = 0.0f;     // increment per step
     int stepsToTarget = 0; // glide length in steps; 0 takes every new target at once
 
+    // The glide length in steps: this many seconds' worth of samples at the rate reset() is given.
     static constexpr double glideSeconds = 0.002;
 
-    // Sets a glide length of 2 ms at this rate (from the double-precision rate, as every sample
-    // count is) and settles on the target.
+    // Sets a glide length of as many steps as 2 ms has samples at this rate (from the double-precision
+    // rate, as every sample count is) and settles on the target. It lasts 2 ms only for a user that
+    // steps once per sample (the cut filters); the warmth drive steps twice per sample (1 ms), the air
+    // shelf once per block (96 blocks at 48 kHz).
     void reset (double sampleRateHz) noexcept
     {
         stepsToTarget = (int) std::floor (glideSeconds * sampleRateHz);

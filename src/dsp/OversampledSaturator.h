@@ -134,6 +134,9 @@ using Avx2 = Sse2Lanes<true>;
 class OversampledSaturator
 {
 public:
+    // The curve's argument weights: mostly the driven sample, plus a little of its signed square.
+    static constexpr float linearWeight = 0.85f, squareWeight = 0.15f;
+
     // JUCE 7.0.5 designs the way up with a direct path of four stages and a delayed path of three, and
     // the way down with three and three (a test holds these counts). The loop is unrolled for them.
     static constexpr size_t upRows = 4, downRows = 3;
@@ -280,7 +283,7 @@ private:
             downM[n] = Lanes::load (memory.down[n]);
         }
 
-        const Lanes nearlyLinear = Lanes::splat (0.85f), squared = Lanes::splat (0.15f);
+        const Lanes nearlyLinear = Lanes::splat (linearWeight), squared = Lanes::splat (squareWeight);
         float delayL = memory.delayedLeft, delayR = memory.delayedRight;
         // Up and driven: the argument of the curve's tanh for input sample i.
         const auto up = [&] (int i)

@@ -18,9 +18,8 @@ public:
     // Sets the rate of both engines and clears them; settings already applied stay in force.
     void prepare (double newSampleRate)
     {
-        sampleRate = newSampleRate;
-        earlyRef.setSampleRate ((float) sampleRate);
-        tail.setSampleRate ((float) sampleRate);
+        earlyRef.setSampleRate ((float) newSampleRate);
+        tail.setSampleRate ((float) newSampleRate);
         earlyRef.mute();
         tail.mute();
     }
@@ -28,18 +27,23 @@ public:
     // Any thread: the next publish() counts as a change even if no value changed.
     void requestReapply() noexcept { reapplyRequested.store (true, std::memory_order_release); }
 
-    // Audio thread: gives `params` a new version when it differs from what was last published (or a
-    // re-apply was requested) and records it in lastPushed. Returns whether it published.
-    bool publish (ReverbParams& lastPushed) noexcept
+    // Audio thread: publishes `settings` under a new version when they differ from what was last
+    // published (or a re-apply was requested). Returns whether it published.
+    bool publish (const ReverbParams& settings) noexcept
     {
         const bool forced = reapplyRequested.exchange (false, std::memory_order_acq_rel);
-        if (!forced && params.sameBytesAs (lastPushed))
+        ReverbParams candidate = settings;
+        candidate.version = published.version;
+        if (!forced && candidate.sameBytesAs (published))
             return false;
 
-        params.version = ReverbParams::nextVersion (params.version);
-        lastPushed = params;
+        candidate.version = ReverbParams::nextVersion (published.version);
+        published = candidate;
         return true;
     }
+
+    // The block as last published, version included.
+    const ReverbParams& lastPublished() const noexcept { return published; }
 
     // Applies a newly published block, then writes early reflections plus tail. The caller keeps
     // denormals flushed around this.
@@ -56,8 +60,8 @@ public:
 
             for (int i = 0; i < n; ++i)
             {
-                tailInL[i] = mixGains[0] * earlyL[i] + inL[offset + i];
-                tailInR[i] = mixGains[0] * earlyR[i] + inR[offset + i];
+                tailInL[i] = mixGains.earlySend * earlyL[i] + inL[offset + i];
+                tailInR[i] = mixGains.earlySend * earlyR[i] + inR[offset + i];
             }
 
             tail.processreplace (tailInL, tailInR, lateL, lateR, n);
@@ -65,9 +69,9 @@ public:
             for (int i = 0; i < n; ++i)
             {
                 outL[offset + i] =
-                    mixGains[2] * earlyL[i] + mixGains[1] * inL[offset + i] + mixGains[3] * lateL[i];
+                    mixGains.early * earlyL[i] + mixGains.direct * inL[offset + i] + mixGains.late * lateL[i];
                 outR[offset + i] =
-                    mixGains[2] * earlyR[i] + mixGains[1] * inR[offset + i] + mixGains[3] * lateR[i];
+                    mixGains.early * earlyR[i] + mixGains.direct * inR[offset + i] + mixGains.late * lateR[i];
             }
         }
     }
@@ -107,33 +111,36 @@ public:
     // Reconfigures the engines when a version not yet applied was published.
     void applyIfPublished()
     {
-        if (params.version != applied.version)
+        if (published.version != applied.version)
             apply();
     }
 
-    ReverbParams params;
+protected:
+    // The engines' own tests drive the tail directly, beside the core.
     EarlyEngine earlyRef;
     TailEngine tail;
-    float earlyL[maxSubBlock] {}, earlyR[maxSubBlock] {};
-    float tailInL[maxSubBlock] {}, tailInR[maxSubBlock] {};
-    float lateL[maxSubBlock] {}, lateR[maxSubBlock] {};
-    float mixGains[4] { 1.0f, 0.0f, 1.0f, 1.0f }; // earlySend, directLevel, earlyLevel, lateLevel
-    ReverbParams applied;
-    double sampleRate = 48000.0;
 
 private:
+    // The room scale as each engine takes it.
+    static constexpr float earlyRoomScale = 0.9f, earlyRoomOffset = 0.1f;
+    static constexpr float tailRoomScale = 0.79f, tailRoomOffset = 0.01f;
+    // The tail's pre-delay line needs at least this much.
+    static constexpr float shortestPreDelayMs = 0.1f;
+    static constexpr float shortestDecaySeconds = 0.1f, longestDecaySeconds = 20.0f;
+    static constexpr float smallestModulationDepth = 0.001f;
+
     void apply()
     {
-        const float levels[4] { params.earlySend, params.directLevel, params.earlyLevel, params.lateLevel };
-        for (int i = 0; i < 4; ++i)
-            mixGains[i] = std::clamp (levels[i], 0.0f, 1.0f);
+        const auto& params = published;
+        mixGains = { std::clamp (params.earlySend, 0.0f, 1.0f), std::clamp (params.directLevel, 0.0f, 1.0f),
+                     std::clamp (params.earlyLevel, 0.0f, 1.0f), std::clamp (params.lateLevel, 0.0f, 1.0f) };
 
-        earlyRef.setRSFactor (params.roomScale * 0.9f + 0.1f);
-        tail.setRSFactor (params.roomScale * 0.79f + 0.01f);
+        earlyRef.setRSFactor (params.roomScale * earlyRoomScale + earlyRoomOffset);
+        tail.setRSFactor (params.roomScale * tailRoomScale + tailRoomOffset);
         earlyRef.setwidth (params.width);
         tail.setwidth (params.width);
-        tail.setPreDelay (std::max (params.preDelayMs, 0.1f));
-        tail.setrt60 (std::clamp (params.decaySeconds, 0.1f, 20.0f));
+        tail.setPreDelay (std::max (params.preDelayMs, shortestPreDelayMs));
+        tail.setrt60 (std::clamp (params.decaySeconds, shortestDecaySeconds, longestDecaySeconds));
         tail.setidiffusion1 (params.diffusion);
         tail.setapfeedback (params.diffusion);
         tail.setxover_low (params.dampLoHz);
@@ -143,10 +150,22 @@ private:
         tail.setspin (params.modRateHz);
         tail.setwander (params.wander);
         // The tail is never given a modulation depth of exactly zero.
-        tail.setspinfactor (params.modDepth == 0.0f ? 0.001f : params.modDepth);
+        tail.setspinfactor (params.modDepth == 0.0f ? smallestModulationDepth : params.modDepth);
 
         applied = params;
     }
 
+    // The mix gains, limited to 0..1 when applied.
+    struct MixGains
+    {
+        float earlySend = 1.0f, direct = 0.0f, early = 1.0f, late = 1.0f;
+    };
+
+    float earlyL[maxSubBlock] {}, earlyR[maxSubBlock] {};
+    float tailInL[maxSubBlock] {}, tailInR[maxSubBlock] {};
+    float lateL[maxSubBlock] {}, lateR[maxSubBlock] {};
+    MixGains mixGains;
+    ReverbParams published;
+    ReverbParams applied;
     std::atomic<bool> reapplyRequested { false };
 };

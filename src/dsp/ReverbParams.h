@@ -23,7 +23,7 @@ struct ReverbParams
     float modRateHz = 0.3f;
     float modDepth = 0.05f;
     float wander = 0.15f;     // spin-comb excursion in ms
-    std::int32_t version = 0; // 0: nothing published yet; then 1 .. 99998, wrapping to 1
+    std::int32_t version = 0; // 0: nothing published yet; then firstVersion .. lastVersion, wrapping
 
     // Blocks are compared and copied as raw bytes, version included.
     bool sameBytesAs (const ReverbParams& other) const
@@ -31,11 +31,15 @@ struct ReverbParams
         return std::memcmp (this, &other, sizeof (*this)) == 0;
     }
 
+    static constexpr std::int32_t firstVersion = 1;
+    static constexpr std::int32_t lastVersion = 99998;
+
     static constexpr std::int32_t nextVersion (std::int32_t version)
     {
-        return version + 1 < 99999 ? version + 1 : 1;
+        return version + 1 <= lastVersion ? version + 1 : firstVersion;
     }
 };
 
-static_assert (std::is_trivially_copyable_v<ReverbParams> && sizeof (ReverbParams) == 17 * 4,
+static_assert (std::is_trivially_copyable_v<ReverbParams> &&
+                   sizeof (ReverbParams) == 17 * sizeof (std::int32_t),
                "the block is compared bytewise, so it must hold exactly its seventeen 32-bit fields");

@@ -52,9 +52,3 @@ void HorizontalSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, in
 }
 
 int HorizontalSliderLookAndFeel::getSliderThumbRadius (juce::Slider&) { return thumbRadius; }
-
-juce::Slider::SliderLayout HorizontalSliderLookAndFeel::getSliderLayout (juce::Slider& slider)
-{
-    // The stock layout narrows the track by the thumb radius at each end, so the thumb never clips.
-    return juce::LookAndFeel_V4::getSliderLayout (slider);
-}

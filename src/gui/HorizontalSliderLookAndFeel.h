@@ -13,5 +13,4 @@ public:
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                            juce::Slider& slider) override;
     int getSliderThumbRadius (juce::Slider& slider) override;
-    juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
 };

@@ -5,9 +5,32 @@ namespace sorv::knob
 {
 void setKnobColours (juce::LookAndFeel& look)
 {
+    // The background picture draws the knobs' tracks: JUCE's own outline and fill stay invisible.
+    const juce::Colour invisible (0x00ffffffu);
     look.setColour (juce::Slider::thumbColourId, juce::Colours::white);
-    look.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0x00ffffffu));
-    look.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x00ffffffu));
+    look.setColour (juce::Slider::rotarySliderOutlineColourId, invisible);
+    look.setColour (juce::Slider::rotarySliderFillColourId, invisible);
+}
+
+void KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                        float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+                                        juce::Slider& slider)
+{
+    const auto body = bodyBounds (width, height);
+    g.setColour (bodyColour);
+    g.fillEllipse (body);
+
+    const auto area = arcArea (x, y, width, height);
+    const auto centre = area.getCentre();
+    const auto shape = shapeFor (juce::jmin (area.getWidth(), area.getHeight()), width);
+    const auto toAngle = angleForPosition (sliderPos, rotaryStartAngle, rotaryEndAngle);
+
+    drawArcs (g, slider, centre, shape.arcRadius, shape.lineWidth, rotaryStartAngle, rotaryEndAngle, toAngle);
+    fillDisc (g, pointAt (centre, shape.markDistance, toAngle), shape.markDiameter,
+              slider.findColour (juce::Slider::thumbColourId));
+
+    g.setColour (juce::Colours::white);
+    g.drawEllipse (body, shape.ringThickness);
 }
 
 juce::Rectangle<float> bodyBounds (int width, int height)

@@ -1,15 +1,10 @@
 // Look of the large decay knob: a violet body, a white ring and a round white thumb on the arc.
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "gui/KnobDrawing.h"
 
-class LargeKnobLookAndFeel : public juce::LookAndFeel_V4
+class LargeKnobLookAndFeel : public sorv::knob::KnobLookAndFeel
 {
-public:
-    LargeKnobLookAndFeel();
-    ~LargeKnobLookAndFeel() override;
-
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
-    juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
+private:
+    Shape shapeFor (float areaSize, int width) const override;
 };

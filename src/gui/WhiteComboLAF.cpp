@@ -3,14 +3,16 @@
 
 WhiteComboLAF::WhiteComboLAF()
 {
-    setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xffffffffu));
-    setColour (juce::ComboBox::outlineColourId, juce::Colour (0x40000000u));
-    setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff000000u));
-    setColour (juce::ComboBox::textColourId, juce::Colour (0xff000000u));
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xffffffffu));
-    setColour (juce::PopupMenu::textColourId, juce::Colour (0xff000000u));
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xffffffffu));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0x26000000u));
+    const juce::Colour white (0xffffffffu), black (0xff000000u);
+    const juce::Colour faintOutline (0x40000000u), highlight (0x26000000u);
+    setColour (juce::ComboBox::backgroundColourId, white);
+    setColour (juce::ComboBox::outlineColourId, faintOutline);
+    setColour (juce::ComboBox::arrowColourId, black);
+    setColour (juce::ComboBox::textColourId, black);
+    setColour (juce::PopupMenu::backgroundColourId, white);
+    setColour (juce::PopupMenu::textColourId, black);
+    setColour (juce::PopupMenu::highlightedTextColourId, white);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, highlight);
 }
 
 WhiteComboLAF::~WhiteComboLAF() = default;

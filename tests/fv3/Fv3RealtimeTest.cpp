@@ -141,7 +141,10 @@ TEST_P (Fv3NoAllocation, SettersAndProcessingNeverTouchTheHeapAfterPrepare)
     largest.wander = 5.0f;
     largest.decaySeconds = 20.0f;
 
-    const long before = heapEvents();
+    if (!ScopedAllocationCounter::isSupported())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    ScopedAllocationCounter allocations;
     core->apply (CoreSettings {});
     renderRange (*core, input, out, 0, 2000);
     core->apply (smallest);
@@ -151,12 +154,9 @@ TEST_P (Fv3NoAllocation, SettersAndProcessingNeverTouchTheHeapAfterPrepare)
     core->apply (smallest);
     renderRange (*core, input, out, 6000, 9000);
     // Calls longer than any sub-block must not need bigger buffers either.
-    core->tail.processreplace (const_cast<float*> (input.left.data()),
-                               const_cast<float*> (input.right.data()), longCall.left.data(),
-                               longCall.right.data(), input.frames());
-    const long heapEventsDuringRun = heapEvents() - before;
-
-    EXPECT_EQ (heapEventsDuringRun, 0);
+    core->processTail (input.left.data(), input.right.data(), longCall.left.data(), longCall.right.data(),
+                       input.frames());
+    EXPECT_EQ (allocations.getCount(), 0);
     for (long i = 0; i < out.frames(); ++i)
         ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << "frame " << i;
 }

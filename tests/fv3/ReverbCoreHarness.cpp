@@ -15,8 +15,8 @@ void ReverbCore::apply (const CoreSettings& settings)
 {
     // The wrapper runs apply and process with flush-to-zero and denormals-are-zero set.
     const FloatingPointMode noDenormals (true);
-    params = settings;
-    params.version = ReverbParams::nextVersion (applied.version);
+    requestReapply();
+    publish (settings);
     applyIfPublished();
 }
 
@@ -24,6 +24,11 @@ void ReverbCore::process (const float* inL, const float* inR, float* outL, float
 {
     const FloatingPointMode noDenormals (true);
     processChannels (inL, inR, outL, outR, static_cast<int> (n));
+}
+
+void ReverbCore::processTail (const float* inL, const float* inR, float* outL, float* outR, long n)
+{
+    tail.processreplace (const_cast<float*> (inL), const_cast<float*> (inR), outL, outR, n);
 }
 
 std::unique_ptr<ReverbCore> makeCore (float sampleRate, const CoreSettings& settings)

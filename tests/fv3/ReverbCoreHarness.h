@@ -28,8 +28,9 @@ struct StereoSignal
 class ReverbCore : public BasicReverbCore<fv3::earlyref_f, fv3::zrev2_f>
 {
 public:
-    void prepare (float sampleRate) { BasicReverbCore::prepare (sampleRate); }
     void apply (const CoreSettings& settings);
+    // The tail engine alone, on the settings applied so far.
+    void processTail (const float* inL, const float* inR, float* outL, float* outR, long n);
     void process (const float* inL, const float* inR, float* outL, float* outR, long n);
 };
 

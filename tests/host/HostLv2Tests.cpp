@@ -1,6 +1,7 @@
 // The LV2 bundle as an LV2 host sees it: found by its URI through JUCE's LV2 hosting (lilv), with
 // the plug-in's parameters, processing audio.
 #include "ParameterSpecs.h"
+#include "PluginIdentity.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -105,13 +106,7 @@ TEST (HostLv2, FoundByItsUriWithItsIdentity)
     Lv2Plugin lv2;
     EXPECT_TRUE (lv2.uris.contains (SORVANE_LV2_URI)) << lv2.uris.joinIntoString (", ");
 
-    const auto& d = lv2.description;
-    EXPECT_EQ (d.pluginFormatName, "LV2");
-    EXPECT_EQ (d.name, "Sorvane Reverb Free Demo");
-    EXPECT_EQ (d.manufacturerName, "Sorvane Audio");
-    EXPECT_FALSE (d.isInstrument);
-    EXPECT_EQ (d.numInputChannels, 2);
-    EXPECT_EQ (d.numOutputChannels, 2);
+    expectSorvaneIdentity (lv2.description, "LV2");
 }
 
 TEST (HostLv2, ExposesTheParametersPlusTheEnabledPortAsBypass)

@@ -1,5 +1,6 @@
 // The plug-in as a DAW sees it: the built bundle loaded through JUCE's VST3 hosting.
 #include "HostedPlugin.h"
+#include "PluginIdentity.h"
 #include "Vst3EditController.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,9 @@ TEST (HostShell, FactoryReportsIdentity)
 {
     HostedPlugin host;
     const auto& d = host.description();
-    EXPECT_EQ (d.name, "Sorvane Reverb Free Demo");
-    EXPECT_EQ (d.manufacturerName, "Sorvane Audio");
+    expectSorvaneIdentity (d, "VST3");
     EXPECT_EQ (d.version, "1.6.0");
     EXPECT_EQ (d.category, "Fx");
-    EXPECT_EQ (d.pluginFormatName, "VST3");
-    EXPECT_FALSE (d.isInstrument);
-    EXPECT_EQ (d.numInputChannels, 2);
-    EXPECT_EQ (d.numOutputChannels, 2);
     EXPECT_EQ (host.instance().getName(), "Sorvane Reverb Free Demo");
     EXPECT_FALSE (host.instance().acceptsMidi());
     EXPECT_FALSE (host.instance().producesMidi());

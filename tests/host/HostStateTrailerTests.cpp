@@ -105,6 +105,20 @@ juce::MemoryBlock savedStateWithBypassOn()
     deliverHostChanges (source);
     return componentState (source);
 }
+
+// Restores `damaged` (made from `saved`) over a fresh instance's state: the plug-in's own part must come
+// back whole, and the bypass flag only where the wrapper can trust its section.
+void expectDamagedRestore (HostedPlugin& target, const juce::MemoryBlock& fresh,
+                           const juce::MemoryBlock& saved, const juce::MemoryBlock& damaged,
+                           bool bypassRestored)
+{
+    setComponentState (target, fresh);
+    setComponentState (target, damaged);
+
+    const auto restored = componentState (target);
+    EXPECT_EQ (pluginPart (restored), pluginPart (saved));
+    EXPECT_EQ (savedBypass (restored), bypassRestored);
+}
 } // namespace
 
 TEST (HostStateTrailer, ADamagedPrivateDataSizeSkipsTheSectionAndRestoresThePluginsPart)
@@ -137,12 +151,7 @@ TEST (HostStateTrailer, ADamagedPrivateDataSizeSkipsTheSectionAndRestoresThePlug
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        setComponentState (target, fresh);
-        setComponentState (target, withPrivateSize (saved, c.size));
-
-        const auto restored = componentState (target);
-        EXPECT_EQ (pluginPart (restored), pluginPart (saved));
-        EXPECT_EQ (savedBypass (restored), c.bypassRestored);
+        expectDamagedRestore (target, fresh, saved, withPrivateSize (saved, c.size), c.bypassRestored);
     }
 }
 
@@ -210,12 +219,7 @@ TEST (HostStateTrailer, PrivateDataTheWrapperDidNotWriteIsIgnored)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        setComponentState (target, fresh);
-        setComponentState (target, withPrivateData (saved, c.privateData));
-
-        const auto restored = componentState (target);
-        EXPECT_EQ (pluginPart (restored), pluginPart (saved));
-        EXPECT_EQ (savedBypass (restored), c.bypassRestored);
+        expectDamagedRestore (target, fresh, saved, withPrivateData (saved, c.privateData), c.bypassRestored);
     }
 }
 

@@ -49,7 +49,7 @@ juce::String unitOf (const sorv::ParameterSpec& spec)
         { ParamIDs::outputGain, "dB" },
         { ParamIDs::inHiCut, "Hz" },
         { ParamIDs::inLoCut, "Hz" },
-        { ParamIDs::wanderHz, "Hz" },
+        { ParamIDs::wanderHz, "ms" }, // the ID says Hz; the engine reads milliseconds
     };
     const auto found = units.find (spec.id);
     return found != units.end() ? " " + found->second : juce::String();
@@ -123,7 +123,10 @@ int ParameterMap::presetIndex (const juce::String& name)
                        RenderError::Kind::usage);
 }
 
-juce::StringArray ParameterMap::presetNames() { return sorv::hallPresetNames(); }
+juce::StringArray ParameterMap::presetNames()
+{
+    return juce::StringArray (sorv::hallPresetNameTable.data(), sorv::numHallPresets);
+}
 
 float ParameterMap::normalised (const sorv::ParameterSpec& spec, float plainValue)
 {
