@@ -46,7 +46,7 @@ TEST (AllocationCounter, IgnoresOtherThreadsAndTimeOutsideTheScope)
     if (!ScopedAllocationCounter::isSupported())
         GTEST_SKIP() << "sanitizer build: allocations are not counted";
 
-    std::atomic<int> phase{ 0 };
+    std::atomic<int> phase { 0 };
     std::thread other (
         [&phase]
         {

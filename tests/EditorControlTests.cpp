@@ -16,7 +16,7 @@ struct TypedEntry
 };
 
 // Typed values are limited to the control's range, then to the parameter's.
-const TypedEntry typedEntries[]{
+const TypedEntry typedEntries[] {
     { ParamIDs::roomSize, "Space Size", "150", 100.0f },     // control allows 200, parameter stops at 100
     { ParamIDs::dampingHiMult, "Mult", "0.1", 0.2f },        // control allows 0, parameter starts at 0.2
     { ParamIDs::inputGain, "IN", "-3.5 dB", -3.5f },         // a typed unit is ignored

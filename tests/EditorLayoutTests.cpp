@@ -21,7 +21,7 @@ struct Placement
 
 // Window pixels. Design sizes of 33 and positions like 707 halve to ties, which go to the even
 // neighbour: labels are 16 high, the linear sliders sit at y 354.
-const Placement placements[]{
+const Placement placements[] {
     { ParamIDs::focusStrength, Kind::control, true, { 100, 147, 53, 53 } },
     { ParamIDs::focusRecovery, Kind::control, true, { 100, 241, 53, 53 } },
     { ParamIDs::preDelay, Kind::control, true, { 251, 241, 53, 53 } },
@@ -65,12 +65,12 @@ const Placement placements[]{
     { ParamIDs::eqLoCut, Kind::label, false, { 622, 300, 100, 16 } },
 };
 
-const juce::Rectangle<int> mainPageLink{ 655, 13, 136, 29 };
-const juce::Rectangle<int> advancedPageLink{ 10, 13, 144, 29 };
+const juce::Rectangle<int> mainPageLink { 655, 13, 136, 29 };
+const juce::Rectangle<int> advancedPageLink { 10, 13, 144, 29 };
 
 std::string describe (const Placement& p)
 {
-    const char* kinds[]{ "control", "label", "hall selector" };
+    const char* kinds[] { "control", "label", "hall selector" };
     return std::string (p.id) + " " + kinds[(int) p.kind];
 }
 } // namespace

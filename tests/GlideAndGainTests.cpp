@@ -14,7 +14,7 @@ TEST (DecibelsToGain, MatchesSinglePrecisionPowerOfTenAboveTheFloor)
         float gainDb;
         float expected;
     };
-    const Case cases[]{
+    const Case cases[] {
         { -9.0f, 0.354813367f }, // the wet trim
         { 0.0f, 1.0f },
         { 12.0f, std::pow (10.0f, 12.0f * 0.05f) },
@@ -33,7 +33,7 @@ TEST (LinearSmoothedValue, ResetGivesTwoMillisecondsOfStepsAndSettles)
     {
         double sampleRate;
         int steps;
-    } cases[]{ { 44100.0, 88 }, { 48000.0, 96 }, { 96000.0, 192 }, { 499.0, 0 } };
+    } cases[] { { 44100.0, 88 }, { 48000.0, 96 }, { 96000.0, 192 }, { 499.0, 0 } };
 
     for (const auto& c : cases)
     {
@@ -83,7 +83,7 @@ TEST (LinearSmoothedValue, TargetsEqualUpToRoundingDoNotRestartTheGlide)
     {
         float target, candidate;
         bool restarts;
-    } cases[]{
+    } cases[] {
         { 5000.0f, 5000.0f, false },
         { 5000.0f, std::nextafter (5000.0f, 6000.0f), false }, // one ulp: within epsilon
         { 5000.0f, 5000.0f + 5000.0f * 4.0e-7f, true },        // a few ulps: a real change

@@ -57,7 +57,7 @@ struct MarkCase
 
 // Small knob: a 10.6-wide dot 14.2 from the centre of 53 x 53. Large knob: a 16-wide thumb 52.818
 // from the centre of 145 x 145. The lowest value points down-left, the highest down-right.
-const MarkCase markCases[]{
+const MarkCase markCases[] {
     { "small knob at its minimum", false, 0.0f, true, { 18.15f, 37.99f } },
     { "small knob at its maximum", false, 1.0f, true, { 34.85f, 37.99f } },
     { "small knob half way", false, 0.5f, true, { 26.5f, 12.3f } },

@@ -21,7 +21,7 @@ struct ExpectedParameter
     float minimum, maximum, step, defaultValue;
 };
 
-constexpr ExpectedParameter expectedParameters[]{
+constexpr ExpectedParameter expectedParameters[] {
     { "verbAlgo", "Algorithm", Kind::choice, 0, 23, 1, 2 },
     { "focusStrength", "Focus Strength", Kind::floating, 0, 100, 0, 0 },
     { "focusRecovery", "Focus Recovery", Kind::floating, 10, 1200, 0, 150 },
@@ -109,12 +109,12 @@ TEST (Parameters, HallChoiceListsTheTwentyFourHalls)
     auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("verbAlgo"));
     ASSERT_NE (choice, nullptr);
 
-    const juce::StringArray expected{ "Concert Hall S", "Concert Hall M", "Concert Hall L", "Bright Hall S",
-                                      "Bright Hall M",  "Bright Hall L",  "Dirty Hall S",   "Dirty Hall M",
-                                      "Dirty Hall L",   "Chaotic Hall S", "Chaotic Hall M", "Chaotic Hall L",
-                                      "Vocal Hall S",   "Vocal Hall M",   "Vocal Hall L",   "Synth Hall S",
-                                      "Synth Hall M",   "Synth Hall L",   "Cathedral S",    "Cathedral M",
-                                      "Cathedral L",    "Palace S",       "Palace M",       "Palace L" };
+    const juce::StringArray expected { "Concert Hall S", "Concert Hall M", "Concert Hall L", "Bright Hall S",
+                                       "Bright Hall M",  "Bright Hall L",  "Dirty Hall S",   "Dirty Hall M",
+                                       "Dirty Hall L",   "Chaotic Hall S", "Chaotic Hall M", "Chaotic Hall L",
+                                       "Vocal Hall S",   "Vocal Hall M",   "Vocal Hall L",   "Synth Hall S",
+                                       "Synth Hall M",   "Synth Hall L",   "Cathedral S",    "Cathedral M",
+                                       "Cathedral L",    "Palace S",       "Palace M",       "Palace L" };
     EXPECT_EQ (choice->choices, expected);
     EXPECT_EQ (choice->getIndex(), 2);
     EXPECT_EQ (choice->getCurrentValueAsText(), "Concert Hall L");
@@ -128,7 +128,7 @@ TEST (Parameters, HallChoiceListsTheTwentyFourHalls)
 TEST (Parameters, NormalisedZeroGivesTheRangeMinimum)
 {
     SorvaneAudioProcessor processor;
-    for (auto [id, minimum] : { std::pair{ "modRate", 0.02f }, std::pair{ "decay", 0.1f } })
+    for (auto [id, minimum] : { std::pair { "modRate", 0.02f }, std::pair { "decay", 0.1f } })
     {
         auto* p = processor.parameters.getParameter (id);
         p->setValueNotifyingHost (0.0f);
