@@ -144,6 +144,26 @@ TEST (RenderSettings, TheHallAFreshInstanceShowsIsStillRecalled)
     EXPECT_NEAR (rt60At1k (run), 4.0, 0.8);
 }
 
+TEST (RenderSettings, ParametersAreListedInTheUnitsTheyAreSetIn)
+{
+    const auto run = runRenderTool ({ "--list-parameters" });
+    ASSERT_EQ (run.exitStatus, 0) << run.err;
+    const auto lines = juce::StringArray::fromLines (run.out);
+    const auto lineFor = [&lines] (const juce::String& id)
+    {
+        for (const auto& line : lines)
+            if (line.upToFirstOccurrenceOf (" ", false, false) == id)
+                return line.fromFirstOccurrenceOf (" ", false, false).trim();
+        return juce::String();
+    };
+
+    // wanderHz keeps its old ID, but the tail reads its value as an excursion in milliseconds.
+    EXPECT_EQ (lineFor ("wanderHz"), "0 to 5 ms, default 0.15 ms");
+    EXPECT_EQ (lineFor ("decay"), "0.1 to 20 s, default 2.5 s");
+    EXPECT_EQ (lineFor ("inputGain"), "-24 to 24 dB, default 0 dB");
+    EXPECT_EQ (lineFor ("earlySend"), "0 to 2, default 1");
+}
+
 //==============================================================================
 TEST (RenderTail, AutomaticTailRunsUntilTheOutputStaysBelowMinus90dB)
 {

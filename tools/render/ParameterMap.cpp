@@ -8,7 +8,6 @@
 #include "presets/HallPresetNames.h"
 
 #include <cmath>
-#include <map>
 
 namespace
 {
@@ -25,34 +24,9 @@ juce::String number (float value)
     return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
-// The units the editor shows; the engine settings it hides have none worth naming.
 juce::String unitOf (const sorv::ParameterSpec& spec)
 {
-    static const std::map<juce::String, juce::String> units {
-        { ParamIDs::focusStrength, "%" },
-        { ParamIDs::focusRecovery, "ms" },
-        { ParamIDs::preDelay, "ms" },
-        { ParamIDs::decay, "s" },
-        { ParamIDs::diffusion, "%" },
-        { ParamIDs::colorAir, "%" },
-        { ParamIDs::colorWarmth, "%" },
-        { ParamIDs::roomSize, "%" },
-        { ParamIDs::width, "%" },
-        { ParamIDs::dampingHiFreq, "Hz" },
-        { ParamIDs::dampingLoFreq, "Hz" },
-        { ParamIDs::modRate, "Hz" },
-        { ParamIDs::modDepth, "%" },
-        { ParamIDs::eqHiCut, "Hz" },
-        { ParamIDs::eqLoCut, "Hz" },
-        { ParamIDs::inputGain, "dB" },
-        { ParamIDs::mix, "%" },
-        { ParamIDs::outputGain, "dB" },
-        { ParamIDs::inHiCut, "Hz" },
-        { ParamIDs::inLoCut, "Hz" },
-        { ParamIDs::wanderHz, "ms" }, // the ID says Hz; the engine reads milliseconds
-    };
-    const auto found = units.find (spec.id);
-    return found != units.end() ? " " + found->second : juce::String();
+    return *spec.unit != 0 ? " " + juce::String (spec.unit) : juce::String();
 }
 
 juce::String rangeText (const sorv::ParameterSpec& spec)
