@@ -319,9 +319,7 @@ void SorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (!SavedStateChecks::valuesAreFinite (restored, parameters))
         return;
 
-    threadRestoringState.store (juce::Thread::getCurrentThreadId());
-    missingParameterKeeper.replaceState (restored);
-    threadRestoringState.store (nullptr);
+    stateRestorer.replaceState (restored);
 
     reverb.requestReapply();
 }
@@ -338,7 +336,7 @@ void SorvaneAudioProcessor::parameterChanged (const juce::String& parameterID, f
     // Any thread: everything below only stores into atomics the audio thread picks up.
     if (parameterID == ParamIDs::verbAlgo)
     {
-        if (threadRestoringState.load() != juce::Thread::getCurrentThreadId())
+        if (!stateRestorer.isRestoringOnThisThread())
             recallHallPreset ((int) newValue);
     }
     else if (parameterID == ParamIDs::inHiCut)

@@ -15,7 +15,7 @@
 
 #include "EngineSettings.h"
 #include "HostParameterEcho.h"
-#include "MissingParameterKeeper.h"
+#include "StateRestorer.h"
 #include "TailLength.h"
 #include "dsp/AirEQ.h"
 #include "dsp/AnalogWarmth.h"
@@ -76,11 +76,9 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    // Set while setStateInformation restores the tree, so that recall can tell a restore from a user's pick.
-    std::atomic<juce::Thread::ThreadID> threadRestoringState { nullptr };
-
     const EngineSettingsReader settingsReader { parameters };
-    MissingParameterKeeper missingParameterKeeper { parameters };
+    // Restores saved state; recall asks it whether a change comes from a restore.
+    StateRestorer stateRestorer { parameters };
     HostParameterEcho hallRecallEcho;
     TailLengthReporter tailLength { *this, parameters };
 

@@ -111,7 +111,7 @@ public:
     // Reconfigures the engines when a version not yet applied was published.
     void applyIfPublished()
     {
-        if (published.version != applied.version)
+        if (published.version != appliedVersion)
             apply();
     }
 
@@ -152,7 +152,7 @@ private:
         // The tail is never given a modulation depth of exactly zero.
         tail.setspinfactor (params.modDepth == 0.0f ? smallestModulationDepth : params.modDepth);
 
-        applied = params;
+        appliedVersion = params.version;
     }
 
     // The mix gains, limited to 0..1 when applied.
@@ -166,6 +166,7 @@ private:
     float lateL[maxSubBlock] {}, lateR[maxSubBlock] {};
     MixGains mixGains;
     ReverbParams published;
-    ReverbParams applied;
+    std::int32_t appliedVersion = 0; // of the block the engines run on
+
     std::atomic<bool> reapplyRequested { false };
 };

@@ -1,23 +1,27 @@
-#include "MissingParameterKeeper.h"
+#include "StateRestorer.h"
 
-MissingParameterKeeper::MissingParameterKeeper (juce::AudioProcessorValueTreeState& treeToWatch)
-    : tree (treeToWatch)
+StateRestorer::StateRestorer (juce::AudioProcessorValueTreeState& treeToWatch) : tree (treeToWatch)
 {
     tree.state.addListener (this);
 }
 
-MissingParameterKeeper::~MissingParameterKeeper() { tree.state.removeListener (this); }
+StateRestorer::~StateRestorer() { tree.state.removeListener (this); }
 
-void MissingParameterKeeper::replaceState (const juce::ValueTree& restored)
+void StateRestorer::replaceState (const juce::ValueTree& restored)
 {
-    threadReplacing.store (juce::Thread::getCurrentThreadId());
+    threadRestoring.store (juce::Thread::getCurrentThreadId());
     tree.replaceState (restored);
-    threadReplacing.store (nullptr);
+    threadRestoring.store (nullptr);
 }
 
-void MissingParameterKeeper::valueTreeRedirected (juce::ValueTree& newState)
+bool StateRestorer::isRestoringOnThisThread() const noexcept
 {
-    if (threadReplacing.load() != juce::Thread::getCurrentThreadId())
+    return threadRestoring.load() == juce::Thread::getCurrentThreadId();
+}
+
+void StateRestorer::valueTreeRedirected (juce::ValueTree& newState)
+{
+    if (!isRestoringOnThisThread())
         return;
 
     // Each missing parameter gets a child holding its current value, appended in ascending ID order.
