@@ -1,17 +1,16 @@
-# Makes the LV2 bundle's metadata, as JUCE 7.0.5's LV2 wrapper writes it, pass lv2_validate:
-# - dsp.ttl: the plug-in carries doap:maintainer and doap:release, whose domain is doap:Project, so it is
-#   declared a doap:Project as well; the maintainer's e-mail address becomes a mailto: URI (written bare,
-#   hosts read it as a file path relative to the bundle).
-#   The hall selector keeps lv2:portProperty lv2:enumeration although LV2's schema gives that
-#   property to ports only: hosts read it on parameters too (JUCE's LV2 hosting does, and without it
-#   offers a bare number instead of the 24 halls; the LV2 host tests check the list). lv2_validate's
-#   one error about it is expected (cmake/Lv2Validate.cmake).
+# Makes the LV2 bundle's metadata, as JUCE 7.0.5's LV2 wrapper writes it, pass lv2_validate and tells
+# hosts what kind of plug-in this is:
+# - dsp.ttl: the plug-in is a reverb (lv2:ReverbPlugin, listed first: lilv reports the first plug-in
+#   class among the types). It carries doap:maintainer and doap:release, whose domain is doap:Project,
+#   so it is declared a doap:Project as well; the maintainer's e-mail address becomes a mailto: URI
+#   (written bare, hosts read it as a file path relative to the bundle).
 # - ui.ttl: ui:noUserResize is a feature, not extension data; opts:interface is extension data, not a
 #   feature. Each is kept only where it belongs.
 # - manifest.ttl: the wrapper offers the plug-in's single program as an unlabelled preset whose state is
-#   an undeclared property; the plug-in has no programs to choose, so the preset is dropped.
+#   an undeclared property; the plug-in has no programs to choose, so the preset is dropped. (The hall
+#   presets are added afterwards, by sorvane-lv2-presets.)
 #
-# Run after JUCE's manifest helper (and Lv2ScalePoints.cmake) have written the bundle:
+# Run after JUCE's manifest helper has written the bundle:
 #   cmake -DBUNDLE_DIR=<bundle> -P Lv2Metadata.cmake
 # Running it again changes nothing; lv2_validate in the tests checks that the result is clean.
 
@@ -25,7 +24,7 @@ foreach(name dsp.ttl ui.ttl manifest.ttl)
 endforeach()
 
 file(READ "${BUNDLE_DIR}/dsp.ttl" text)
-string(REPLACE "\n\ta lv2:Plugin ;\n" "\n\ta lv2:Plugin , doap:Project ;\n" text "${text}")
+string(REPLACE "\n\ta lv2:Plugin ;\n" "\n\ta lv2:ReverbPlugin , lv2:Plugin , doap:Project ;\n" text "${text}")
 string(REGEX REPLACE "foaf:mbox <([^:>]+@[^>]+)>" "foaf:mbox <mailto:\\1>" text "${text}")
 file(WRITE "${BUNDLE_DIR}/dsp.ttl" "${text}")
 

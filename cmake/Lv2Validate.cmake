@@ -1,7 +1,5 @@
 # Checks the built LV2 bundle's TTL files against LV2's installed schema with lv2_validate
-# (Debian's lv2-dev; it runs sord_validate from sordi). Fails on any error or warning but one: the hall
-# selector's lv2:enumeration, which LV2's schema allows on ports only and hosts need on the
-# parameter (see cmake/Lv2Metadata.cmake).
+# (Debian's lv2-dev; it runs sord_validate from sordi). Fails on any error or warning.
 #   cmake -DBUNDLE_DIR=<bundle> -DWORK_DIR=<scratch folder> -P Lv2Validate.cmake
 # lv2_validate passes its arguments on unquoted, so the files are validated from a copy in a folder
 # whose path has no spaces.
@@ -22,9 +20,6 @@ execute_process(COMMAND "${lv2Validate}" ${copies} RESULT_VARIABLE result OUTPUT
 # Schema files that Debian does not ship are reported as skipped; the rest is the verdict.
 string(REGEX REPLACE "Skipping file [^\n]*\n" "" report "${output}")
 message("${report}")
-set(expected "error: Subject not in domain <http://lv2plug.in/ns/lv2core#Port>\n[ \t]*[^\n]*:verbAlgo\n[ \t]*http://lv2plug.in/ns/lv2core#portProperty\n[ \t]*http://lv2plug.in/ns/lv2core#enumeration\n")
-string(REGEX REPLACE "${expected}" "" unexpected "${report}")
-if(NOT report MATCHES "${expected}" OR unexpected MATCHES "error:" OR NOT unexpected MATCHES "Found 1 errors"
-   OR unexpected MATCHES "warning")
+if(NOT result EQUAL 0 OR NOT report MATCHES "Found 0 errors" OR report MATCHES "error:|warning")
     message(FATAL_ERROR "lv2_validate found problems in ${BUNDLE_DIR}")
 endif()

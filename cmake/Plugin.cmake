@@ -116,12 +116,9 @@ set_target_properties(sorvane_hosting PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# JUCE 7.0.5 writes the hall selector's LV2 scale points in normalised units; once its manifest helper
-# has written the bundle, put them in the parameter's own units (see cmake/Lv2ScalePoints.cmake).
-# Then make the metadata pass lv2_validate (see cmake/Lv2Metadata.cmake).
+# Once JUCE's manifest helper has written the bundle, make its metadata pass lv2_validate and class the
+# plug-in as a reverb (see cmake/Lv2Metadata.cmake).
 add_custom_command(TARGET SorvaneReverb_LV2 POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" "-DTTL_FILE=$<TARGET_FILE_DIR:SorvaneReverb_LV2>/dsp.ttl"
-            -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2ScalePoints.cmake"
     COMMAND "${CMAKE_COMMAND}" "-DBUNDLE_DIR=$<TARGET_FILE_DIR:SorvaneReverb_LV2>"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2Metadata.cmake"
     VERBATIM)

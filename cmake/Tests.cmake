@@ -37,6 +37,24 @@ add_test(NAME lv2_validate
     COMMAND "${CMAKE_COMMAND}" "-DBUNDLE_DIR=$<TARGET_FILE_DIR:SorvaneReverb_LV2>"
             "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/lv2-validate" -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2Validate.cmake")
 
+# The LV2 bundle in a host built on lilv (Debian's liblilv-dev), the library Ardour and jalv are built on.
+# No JUCE on this side: JUCE's LV2 hosting carries its own copy of lilv. It compares the sound with the
+# VST3 through sorvane-render.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+file(GLOB SORVANE_LILV_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/lilv/*.cpp")
+add_executable(lilv_host_tests ${SORVANE_LILV_TEST_SOURCES})
+target_link_libraries(lilv_host_tests PRIVATE PkgConfig::LILV GTest::gtest_main)
+# src/ only for the parameter table (a header).
+target_include_directories(lilv_host_tests PRIVATE tests/lilv src)
+target_compile_definitions(lilv_host_tests PRIVATE
+    SORVANE_LV2_BUNDLE_DIR="$<TARGET_FILE_DIR:SorvaneReverb_LV2>"
+    SORVANE_LV2_URI="${SORVANE_LV2_URI}"
+    SORVANE_RENDER_TOOL="$<TARGET_FILE:sorvane-render>")
+add_dependencies(lilv_host_tests SorvaneReverb_LV2 sorvane-render)
+sorvane_add_warnings(${SORVANE_LILV_TEST_SOURCES})
+gtest_discover_tests(lilv_host_tests DISCOVERY_TIMEOUT 120)
+
 # The freeverb3 engines have their own test program: it needs no JUCE.
 add_subdirectory(tests/fv3)
 

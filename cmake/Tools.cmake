@@ -37,3 +37,16 @@ add_executable(sorvane-demo-phrase "${PROJECT_SOURCE_DIR}/tools/demo-phrase/Demo
 target_link_libraries(sorvane-demo-phrase PRIVATE sorvane_hosting)
 set_target_properties(sorvane-demo-phrase PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 sorvane_add_warnings("${PROJECT_SOURCE_DIR}/tools/demo-phrase/DemoPhraseMain.cpp")
+
+# sorvane-lv2-presets BUNDLE URI: adds the 24 halls to the LV2 bundle as presets; the LV2 target runs
+# it after every build (cmake/Plugin.cmake).
+add_executable(sorvane-lv2-presets "${PROJECT_SOURCE_DIR}/tools/lv2-presets/Lv2PresetsMain.cpp")
+sorvane_link_plugin_code(sorvane-lv2-presets)
+target_link_libraries(sorvane-lv2-presets PRIVATE SorvaneBinaryData)
+sorvane_add_warnings("${PROJECT_SOURCE_DIR}/tools/lv2-presets/Lv2PresetsMain.cpp")
+add_dependencies(SorvaneReverb_LV2 sorvane-lv2-presets)
+add_custom_command(TARGET SorvaneReverb_LV2 POST_BUILD
+    # In sanitizer builds the tool runs under AddressSanitizer; JUCE's singletons outlive main().
+    COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+            "$<TARGET_FILE:sorvane-lv2-presets>" "$<TARGET_FILE_DIR:SorvaneReverb_LV2>" "${SORVANE_LV2_URI}"
+    VERBATIM)

@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git patch
-    juce-modules-source juce-tools
+    juce-modules-source juce-tools liblilv-dev
     libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libx11-dev

@@ -1,5 +1,5 @@
 // The LV2 bundle as an LV2 host sees it: found by its URI through JUCE's LV2 hosting (lilv), with
-// the plug-in's parameters, processing audio.
+// the plug-in's parameters as control ports, processing audio, with and without its editor open.
 #include "ParameterSpecs.h"
 #include "PluginIdentity.h"
 
@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
-#include <utility>
 
 namespace
 {
@@ -74,29 +72,19 @@ struct Lv2Plugin
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
-// The values the plug-in reports to the host. JUCE's LV2 host hands every patch:Set on the plug-in's
-// output to the hosted parameter, which tells its listeners; nothing else in a block does. LV2's
-// "enabled" port, the host's bypass, is the host's own control port and is left out.
-class ReportedValues : private juce::AudioProcessorListener
+// Blocks of silence, with the message loop running between them, where the editor and JUCE's host
+// exchange port values.
+void processBlocksAndMessages (juce::AudioPluginInstance& plugin, int count)
 {
-public:
-    explicit ReportedValues (juce::AudioPluginInstance& p) : plugin (p) { plugin.addListener (this); }
-    ~ReportedValues() override { plugin.removeListener (this); }
-
-    // Parameter index to the last value reported since the previous call.
-    std::map<int, float> take() { return std::exchange (reports, {}); }
-
-private:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 512);
+    for (int i = 0; i < count; ++i)
     {
-        if (index != plugin.getBypassParameter()->getParameterIndex())
-            reports[index] = value;
+        block.clear();
+        plugin.processBlock (block, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
     }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioPluginInstance& plugin;
-    std::map<int, float> reports;
-};
+}
 } // namespace
 
 TEST (HostLv2, FoundByItsUriWithItsIdentity)
@@ -114,8 +102,8 @@ TEST (HostLv2, ExposesTheParametersPlusTheEnabledPortAsBypass)
     Lv2Plugin lv2;
     const auto& params = lv2.instance->getParameters();
 
-    // The 38 parameters as LV2 patch parameters, plus LV2's "enabled" control port, which JUCE's host
-    // turns into its bypass parameter. LV2 parameters carry no index: the host's order is its own.
+    // The 38 parameters as control ports, plus LV2's "enabled" control port, which JUCE's host turns
+    // into its bypass parameter.
     juce::StringArray names;
     for (auto* p : params)
         names.add (p->getName (100));
@@ -160,12 +148,12 @@ TEST (HostLv2, ProcessesAudioAndTakesParameterChanges)
     }
     EXPECT_GT (tail, 1.0e-5f);
 
-    // Mix 0 and input gain -6 dB through LV2's parameter messages: the input comes back at half level.
+    // Mix 0 and input gain -6 dB through the control ports: the input comes back at half level.
     lv2.parameterNamed ("Mix")->setValueNotifyingHost (0.0f);
     lv2.parameterNamed ("Input Gain")->setValueNotifyingHost (18.0f / 48.0f);
     juce::AudioBuffer<float> settle (2, 512);
     settle.clear();
-    plugin.processBlock (settle, midi); // the messages arrive with this block
+    plugin.processBlock (settle, midi); // the ports are read at the start of this block
 
     juce::Random random (3);
     juce::AudioBuffer<float> input (2, 512);
@@ -183,91 +171,57 @@ TEST (HostLv2, ProcessesAudioAndTakesParameterChanges)
     plugin.releaseResources();
 }
 
-TEST (HostLv2, ChoosingAHallFromTheHostRecallsItsSettings)
+// A hall chosen from the host's own control recalls the hall in the sound (the LV2 host tests on lilv
+// compare it with the VST3), but an input port cannot be written by the plug-in: without the editor,
+// the host's other controls keep their values until they are moved.
+TEST (HostLv2, AHallChosenFromTheHostLeavesTheHostsOtherControlsAsTheyWere)
 {
     Lv2Plugin lv2;
     auto& plugin = *lv2.instance;
     plugin.prepareToPlay (48000.0, 512);
-    juce::MidiBuffer midi;
 
-    // The host offers the halls at their indices; "Cathedral L" is item 20.
     auto* hall = lv2.parameterNamed ("Algorithm");
     hall->setValueNotifyingHost (hall->getValueForText ("Cathedral L"));
+    processBlocksAndMessages (plugin, 4);
     EXPECT_EQ (hall->getCurrentValueAsText(), "Cathedral L");
-
-    // The choice reaches the plug-in with the next block; the recalled values come back to the host
-    // through LV2's output messages and the message loop.
-    juce::AudioBuffer<float> block (2, 512);
-    for (int i = 0; i < 4; ++i)
-    {
-        block.clear();
-        plugin.processBlock (block, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-    }
-    EXPECT_FLOAT_EQ (lv2.parameterNamed ("Decay")->getCurrentValueAsText().getFloatValue(), 6.8f);
-    EXPECT_FLOAT_EQ (lv2.parameterNamed ("Space Size")->getCurrentValueAsText().getFloatValue(), 100.0f);
+    EXPECT_FLOAT_EQ (lv2.parameterNamed ("Decay")->getCurrentValueAsText().getFloatValue(), 2.5f);
     plugin.releaseResources();
 }
 
-// Answers to a host's patch:Get are not tested here: JUCE's LV2 host writes only its own patch:Set
-// messages to the plug-in's input and offers no way to send another message.
-TEST (HostLv2, ReportsItsValuesToTheHostWhenFreshAndAfterARestore)
+// With the plug-in's editor open, what the plug-in changes itself (a hall recall, a restore) is written
+// to the host's controls, and what the host changes reaches the plug-in.
+TEST (HostLv2, WithTheEditorOpenTheHostsControlsFollowThePlugIn)
 {
     Lv2Plugin lv2;
     auto& plugin = *lv2.instance;
-    ReportedValues reported (plugin);
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> block (2, 512);
-    const auto processBlock = [&]
-    {
-        block.clear();
-        plugin.processBlock (block, midi);
-    };
-    // Every parameter but the bypass, each at its default.
-    const auto expectEveryValueAtItsDefault = [&] (const std::map<int, float>& values)
-    {
-        EXPECT_EQ (values.size(), (size_t) sorv::numParameters);
-        for (auto* p : plugin.getParameters())
-            if (p != plugin.getBypassParameter())
-            {
-                const auto it = values.find (p->getParameterIndex());
-                ASSERT_TRUE (it != values.end()) << p->getName (100) << " not reported";
-                EXPECT_FLOAT_EQ (it->second, p->getDefaultValue()) << p->getName (100);
-            }
-    };
-
-    // A host knows a patch parameter's value only from the plug-in's messages, so a fresh instance
-    // reports every value with its first block. (JUCE's host makes the instance again here and gives
-    // it the old one's state.)
     plugin.prepareToPlay (48000.0, 512);
-    reported.take();
-    processBlock();
-    expectEveryValueAtItsDefault (reported.take());
+    juce::MemoryBlock defaults;
+    plugin.getStateInformation (defaults);
 
-    for (int i = 0; i < 3; ++i)
-        processBlock();
-    EXPECT_TRUE (reported.take().empty()) << "idle blocks report nothing";
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    processBlocksAndMessages (plugin, 2);
 
-    // A restore reports every value, also the ones it leaves as they were. Mix is moved away first:
-    // the host keeps showing the moved value until the plug-in reports the restored one.
-    const auto defaults = [&]
-    {
-        juce::MemoryBlock state;
-        plugin.getStateInformation (state);
-        return state;
-    }();
+    // The host chooses a hall; the plug-in recalls it and the editor writes the recalled values back.
+    auto* hall = lv2.parameterNamed ("Algorithm");
+    hall->setValueNotifyingHost (hall->getValueForText ("Cathedral L"));
+    processBlocksAndMessages (plugin, 6);
+    EXPECT_FLOAT_EQ (lv2.parameterNamed ("Decay")->getCurrentValueAsText().getFloatValue(), 6.8f);
+    EXPECT_FLOAT_EQ (lv2.parameterNamed ("Space Size")->getCurrentValueAsText().getFloatValue(), 100.0f);
+
+    // A host change is applied and stays: the editor does not echo it back with another value.
     auto* mix = lv2.parameterNamed ("Mix");
-    mix->setValueNotifyingHost (0.0f);
-    processBlock();
-    reported.take();
+    mix->setValueNotifyingHost (0.25f);
+    processBlocksAndMessages (plugin, 6);
+    EXPECT_FLOAT_EQ (mix->getValue(), 0.25f);
 
+    // A restore: the host's controls show the restored values.
     plugin.setStateInformation (defaults.getData(), (int) defaults.getSize());
-    EXPECT_EQ (mix->getValue(), 0.0f);
-    processBlock();
-    expectEveryValueAtItsDefault (reported.take());
-    EXPECT_FLOAT_EQ (mix->getValue(), mix->getDefaultValue());
+    processBlocksAndMessages (plugin, 6);
+    EXPECT_EQ (hall->getCurrentValueAsText(), "Concert Hall L");
+    EXPECT_FLOAT_EQ (lv2.parameterNamed ("Decay")->getCurrentValueAsText().getFloatValue(), 2.5f);
+    EXPECT_FLOAT_EQ (mix->getValue(), 1.0f);
 
-    processBlock();
-    EXPECT_TRUE (reported.take().empty());
+    editor.reset();
     plugin.releaseResources();
 }
