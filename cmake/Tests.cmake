@@ -55,6 +55,11 @@ add_dependencies(lilv_host_tests SorvaneReverb_LV2 sorvane-render)
 sorvane_add_warnings(${SORVANE_LILV_TEST_SOURCES})
 gtest_discover_tests(lilv_host_tests DISCOVERY_TIMEOUT 120)
 
+# jalv's console on a JACK server with the dummy driver: a real LV2 host sets, lists and takes presets.
+add_test(NAME jalv_console
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/lilv/jalv-console.sh" "$<TARGET_FILE_DIR:SorvaneReverb_LV2>"
+            "${SORVANE_LV2_URI}")
+
 # The freeverb3 engines have their own test program: it needs no JUCE.
 add_subdirectory(tests/fv3)
 

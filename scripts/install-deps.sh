@@ -6,7 +6,8 @@
 # sanitizer and fuzzing pass of the tests. Dragonfly Hall Reverb is the peer sorvane-peer-bench
 # measures against; linux-perf profiles. lv2-dev brings lv2_validate, which checks the LV2 bundle's
 # metadata with sordi's sord_validate; lintian checks the Debian package. libjack-jackd2-dev gives the
-# Standalone's JACK support its headers.
+# Standalone's JACK support its headers. liblilv-dev, jalv and jackd2 (its dummy driver) host the LV2
+# bundle in the tests as Linux hosts do.
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,7 @@ packages=(
     clang libclang-rt-14-dev llvm
     dragonfly-reverb-lv2 linux-perf
     libjack-jackd2-dev lv2-dev sordi lintian
+    jackd2 jalv
 )
 
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi
