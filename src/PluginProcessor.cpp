@@ -72,13 +72,14 @@ const juce::String SorvaneAudioProcessor::getName() const { return "Sorvane Reve
 bool SorvaneAudioProcessor::PreparedSetup::operator== (const PreparedSetup& other) const noexcept
 {
     return sampleRate == other.sampleRate && blockSize == other.blockSize &&
-           inputChannels == other.inputChannels && outputChannels == other.outputChannels;
+           inputChannels == other.inputChannels && outputChannels == other.outputChannels &&
+           offline == other.offline;
 }
 
 void SorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const PreparedSetup setup { sampleRate, samplesPerBlock, getTotalNumInputChannels(),
-                                getTotalNumOutputChannels() };
+                                getTotalNumOutputChannels(), isNonRealtime() };
     // Everything the engines hold is still sized for this setup; their memories stay. A settings
     // change in between reaches them through the block's settings, as during playback.
     if (isEngineReady() && setup == preparedFor)

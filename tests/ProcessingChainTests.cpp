@@ -209,18 +209,19 @@ TEST (ProcessingChain, PreparingAgainForTheSameSetupKeepsTheHall)
             ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << ch << ", " << i;
 }
 
-TEST (ProcessingChain, PreparingForAnotherRateBlockSizeOrChannelCountStartsFromSilence)
+TEST (ProcessingChain, PreparingForAnotherRateBlockSizeChannelCountOrModeStartsFromSilence)
 {
     struct Setup
     {
         const char* change;
         double sampleRate;
         int blockSize;
-        bool monoInput;
+        bool monoInput, offline;
     };
-    const Setup setups[] { { "sample rate", 44100.0, 512, false },
-                           { "block size", 48000.0, 256, false },
-                           { "input channels", 48000.0, 512, true } };
+    const Setup setups[] { { "sample rate", 44100.0, 512, false, false },
+                           { "block size", 48000.0, 256, false, false },
+                           { "input channels", 48000.0, 512, true, false },
+                           { "offline rendering", 48000.0, 512, false, true } };
 
     for (const auto& setup : setups)
     {
@@ -235,6 +236,7 @@ TEST (ProcessingChain, PreparingForAnotherRateBlockSizeOrChannelCountStartsFromS
             ASSERT_TRUE (p.processor.setBusesLayout (layout));
         }
         p.processor.releaseResources();
+        p.processor.setNonRealtime (setup.offline);
         p.processor.prepareToPlay (setup.sampleRate, setup.blockSize);
 
         juce::AudioBuffer<float> silence (2, 4096);
