@@ -7,6 +7,9 @@ if(SORVANE_BUILD_TESTS)
     include(GoogleTest)
     # The test runners prepare the virtual display for the tests that open windows.
     find_package(X11 REQUIRED)
+    # A test plays through the Standalone application with a JACK client of its own.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 endif()
 
 if(SORVANE_BUILD_BENCHMARKS)

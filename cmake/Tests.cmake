@@ -60,6 +60,17 @@ add_test(NAME jalv_console
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/lilv/jalv-console.sh" "$<TARGET_FILE_DIR:SorvaneReverb_LV2>"
             "${SORVANE_LV2_URI}")
 
+# The Standalone application on a real JACK server: the test starts jackd on its dummy driver and the
+# built application, then plays through it with a JACK client of its own. It needs no JUCE itself.
+add_executable(standalone_jack_tests tests/jack/StandaloneJackTests.cpp)
+target_link_libraries(standalone_jack_tests PRIVATE GTest::gtest GTest::gtest_main PkgConfig::JACK)
+target_compile_definitions(standalone_jack_tests PRIVATE
+    SORVANE_PRODUCT_NAME="${SORVANE_PRODUCT_NAME}"
+    SORVANE_STANDALONE_APP="$<TARGET_FILE:SorvaneReverb_Standalone>")
+add_dependencies(standalone_jack_tests SorvaneReverb_Standalone)
+sorvane_add_warnings(tests/jack/StandaloneJackTests.cpp)
+gtest_discover_tests(standalone_jack_tests DISCOVERY_TIMEOUT 120)
+
 # The freeverb3 engines have their own test program: it needs no JUCE.
 add_subdirectory(tests/fv3)
 

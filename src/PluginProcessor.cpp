@@ -69,8 +69,22 @@ juce::AudioProcessorValueTreeState::ParameterLayout SorvaneAudioProcessor::creat
 //==============================================================================
 const juce::String SorvaneAudioProcessor::getName() const { return "Sorvane Reverb Free Demo"; }
 
+bool SorvaneAudioProcessor::PreparedSetup::operator== (const PreparedSetup& other) const noexcept
+{
+    return sampleRate == other.sampleRate && blockSize == other.blockSize &&
+           inputChannels == other.inputChannels && outputChannels == other.outputChannels &&
+           offline == other.offline;
+}
+
 void SorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const PreparedSetup setup { sampleRate, samplesPerBlock, getTotalNumInputChannels(),
+                                getTotalNumOutputChannels(), isNonRealtime() };
+    // Everything the engines hold is still sized for this setup; their memories stay. A settings
+    // change in between reaches them through the block's settings, as during playback.
+    if (isEngineReady() && setup == preparedFor)
+        return;
+
     // Running out of memory here must not reach the host: the plug-in then passes audio through
     // until a later preparation succeeds.
     engineReady.store (false, std::memory_order_relaxed);
@@ -83,6 +97,7 @@ void SorvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     try
     {
         prepareEngine (sampleRate, samplesPerBlock);
+        preparedFor = setup;
         engineReady.store (true, std::memory_order_relaxed);
     }
     catch (const std::bad_alloc&)

@@ -96,6 +96,19 @@ private:
 
     std::atomic<bool> engineReady { false };
 
+    // What the engines were last prepared for. VST3 hosts deactivate and reactivate a plug-in for each
+    // latency notice, which also stands for a new tail: preparing again for the same setup keeps the
+    // hall ringing instead of cutting it. A switch between playing live and rendering offline starts
+    // from silence, so that a bounce never begins with the hall of what played before it.
+    struct PreparedSetup
+    {
+        double sampleRate = 0.0;
+        int blockSize = 0, inputChannels = 0, outputChannels = 0;
+        bool offline = false;
+        bool operator== (const PreparedSetup& other) const noexcept;
+    };
+    PreparedSetup preparedFor;
+
     void prepareEngine (double sampleRate, int samplesPerBlock);
     template <typename Stage>
     void resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output, bool stateSane = true) noexcept;

@@ -15,8 +15,8 @@ TailLengthReporter::TailLengthReporter (juce::AudioProcessor& processorToNotify,
     : processor (processorToNotify), decay (rawParameterValue (tree, ParamIDs::decay)),
       preDelay (rawParameterValue (tree, ParamIDs::preDelay)),
       diffusion (rawParameterValue (tree, ParamIDs::diffusion)),
-      roomSize (rawParameterValue (tree, ParamIDs::roomSize)), reportedSeconds (currentSeconds()),
-      candidateSeconds (reportedSeconds)
+      roomSize (rawParameterValue (tree, ParamIDs::roomSize)), announcedSeconds (currentSeconds()),
+      candidateSeconds (announcedSeconds)
 {
     startTimerHz (ticksPerSecond);
 }
@@ -40,10 +40,10 @@ void TailLengthReporter::timerCallback()
         return;
     }
 
-    if (seconds == reportedSeconds || ++ticksUnchanged < settleTicks)
+    if (!sorv::tailMovedNoticeably (announcedSeconds, seconds) || ++ticksUnchanged < settleTicks)
         return;
 
-    reportedSeconds = seconds;
+    announcedSeconds = seconds;
     // VST3 hosts hear of it as a latency change, after which they query the tail again.
     processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
 }

@@ -35,11 +35,22 @@ inline double reverbTailSeconds (double decaySeconds, double preDelayMs, double 
     const double tail = preDelayMs * 0.001 + decaySeconds * (tailFloorDecibels / 60.0) + ring;
     return tail > longestFiniteTailSeconds ? std::numeric_limits<double>::infinity() : tail;
 }
+
+// A host may restart the plug-in for each notice, so a tail is announced again only once it has moved
+// by a tenth of the one last announced: never for the round-off of a value the host writes back.
+constexpr double noticeableTailChange = 0.1;
+
+inline bool tailMovedNoticeably (double announcedSeconds, double currentSeconds) noexcept
+{
+    if (std::isinf (announcedSeconds) || std::isinf (currentSeconds))
+        return announcedSeconds != currentSeconds;
+    return std::abs (currentSeconds - announcedSeconds) > noticeableTailChange * announcedSeconds;
+}
 } // namespace sorv
 
-// Reports the current settings' tail and tells the host, from the message thread, when it has changed.
-// A host may restart the plug-in to take a new tail, so the notice waits until the value has held
-// still for a moment rather than following every step of a knob's movement.
+// Reports the current settings' tail and tells the host, from the message thread, when it has changed
+// noticeably. A host may restart the plug-in to take a new tail, so the notice also waits until the
+// value has held still for a moment rather than following every step of a knob's movement.
 class TailLengthReporter : private juce::Timer
 {
 public:
@@ -57,7 +68,7 @@ private:
     const std::atomic<float>& preDelay;
     const std::atomic<float>& diffusion;
     const std::atomic<float>& roomSize;
-    double reportedSeconds;
+    double announcedSeconds;
     double candidateSeconds;
     int ticksUnchanged = 0;
 };

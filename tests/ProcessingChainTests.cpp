@@ -184,6 +184,67 @@ TEST (ProcessingChain, OutOfMemoryInPreparationPassesAudioThroughUntilTheNextPre
     EXPECT_NE (buffer.getSample (0, 100), input.getSample (0, 100));
 }
 
+// A VST3 host deactivates and reactivates the plug-in for every latency notice (which also announces a
+// new tail): prepared again for the same setup, the hall goes on sample for sample as if nothing had
+// happened, a new setting taken in between included.
+TEST (ProcessingChain, PreparingAgainForTheSameSetupKeepsTheHall)
+{
+    const auto burst = testsignals::noise (12, 2, 4096, 2048);
+    PreparedProcessor uninterrupted, reactivated;
+    uninterrupted.render (burst);
+    reactivated.render (burst);
+
+    reactivated.processor.releaseResources();
+    setPlain (reactivated.processor, "decay", 6.0f);
+    reactivated.processor.prepareToPlay (48000.0, 512);
+    setPlain (uninterrupted.processor, "decay", 6.0f);
+
+    juce::AudioBuffer<float> silence (2, 8192);
+    silence.clear();
+    const auto expected = uninterrupted.render (silence);
+    const auto output = reactivated.render (silence);
+    EXPECT_GT (output.getRMSLevel (0, 0, 8192), 1.0e-3f) << "the hall was cut";
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < silence.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << ch << ", " << i;
+}
+
+TEST (ProcessingChain, PreparingForAnotherRateBlockSizeChannelCountOrModeStartsFromSilence)
+{
+    struct Setup
+    {
+        const char* change;
+        double sampleRate;
+        int blockSize;
+        bool monoInput, offline;
+    };
+    const Setup setups[] { { "sample rate", 44100.0, 512, false, false },
+                           { "block size", 48000.0, 256, false, false },
+                           { "input channels", 48000.0, 512, true, false },
+                           { "offline rendering", 48000.0, 512, false, true } };
+
+    for (const auto& setup : setups)
+    {
+        SCOPED_TRACE (setup.change);
+        PreparedProcessor p;
+        p.render (testsignals::noise (12, 2, 4096, 2048));
+
+        if (setup.monoInput)
+        {
+            auto layout = p.processor.getBusesLayout();
+            layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            ASSERT_TRUE (p.processor.setBusesLayout (layout));
+        }
+        p.processor.releaseResources();
+        p.processor.setNonRealtime (setup.offline);
+        p.processor.prepareToPlay (setup.sampleRate, setup.blockSize);
+
+        juce::AudioBuffer<float> silence (2, 4096);
+        silence.clear();
+        EXPECT_EQ (p.render (silence, setup.blockSize).getMagnitude (0, 4096), 0.0f);
+    }
+}
+
 // Run under ThreadSanitizer (scripts/run-tests.sh does) to prove the hand-over race-free.
 TEST (ThreadSafety, CutFrequenciesAndHallsChangeFromAnotherThreadWhileProcessing)
 {

@@ -27,7 +27,7 @@ struct SpyEngine
         ++setterCalls;
     }
     void setSampleRate (float v) { lastValue["setSampleRate"] = v; }
-    void mute() {}
+    void clearState() {}
     void setRSFactor (float v) { set ("setRSFactor", v); }
     void setwidth (float v) { set ("setwidth", v); }
     void setPreDelay (float v) { set ("setPreDelay", v); }

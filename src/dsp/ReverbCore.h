@@ -20,8 +20,9 @@ public:
     {
         earlyRef.setSampleRate ((float) newSampleRate);
         tail.setSampleRate ((float) newSampleRate);
-        earlyRef.mute();
-        tail.mute();
+        // Every memory: the early engine's mute() leaves its output filters holding the last sound,
+        // which would kick the tail into a new hall.
+        reset();
     }
 
     // Any thread: the next publish() counts as a change even if no value changed.

@@ -1,9 +1,12 @@
 // The tail the plug-in reports to a VST3 host: it follows the decay, the pre-delay and the diffusers'
-// ringing, the host hears when it changes, and a render of that length leaves nothing audible behind.
+// ringing, the host hears when it changes noticeably, a render of that length leaves nothing audible
+// behind, and the host's reactivation for the news does not cut the hall.
 #include "HostedPlugin.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace
@@ -112,7 +115,7 @@ TEST (HostTail, ARenderOfTheReportedTailLeavesNothingAudibleBehind)
     }
 }
 
-TEST (HostTail, TheHostIsToldOnceTheTailHasChanged)
+TEST (HostTail, TheHostIsToldOnceOfATailThatMovedNoticeablyAndNeverOfRoundOff)
 {
     struct ChangeCounter : juce::AudioProcessorListener
     {
@@ -125,25 +128,63 @@ TEST (HostTail, TheHostIsToldOnceTheTailHasChanged)
     host.prepare (fs, blockSize);
     HostedPlugin::pumpMessages (500);
     host.instance().addListener (&counter);
+    auto* decay = host.parameterNamed ("Decay");
 
-    // Unchanged settings tell the host nothing.
-    HostedPlugin::pumpMessages (500);
-    EXPECT_EQ (counter.changes, 0);
-
-    // A decay, a pre-delay and a hall recall each reach the host, which then reads the new tail.
-    const std::function<void()> changes[] {
-        [&] { setPlain (host, "Decay", 0.1f, 20.0f, 9.0f); },
-        [&] { setPlain (host, "Pre-Delay", 0.0f, 250.0f, 120.0f); },
-        [&] { host.parameterNamed ("Algorithm")->setValueNotifyingHost (0.0f); },
-    };
-    for (const auto& change : changes)
+    // Each notice may cost a restart of the plug-in. In order, from the default 3.9 s tail:
+    struct Step
     {
-        const double before = host.instance().getTailLengthSeconds();
+        const char* change;
+        std::function<void()> make;
+        bool told;
+    };
+    const Step steps[] {
+        { "nothing", [] {}, false },
+        // A host writing back the value it read, as a float a step away.
+        { "the decay's round-off", [&] { decay->setValueNotifyingHost (decay->getValue() + 1.0e-6f); },
+          false },
+        { "a pre-delay 20 ms longer", [&] { setPlain (host, "Pre-Delay", 0.0f, 250.0f, 20.0f); }, false },
+        { "a decay of 9 s", [&] { setPlain (host, "Decay", 0.1f, 20.0f, 9.0f); }, true },
+        { "a hall recall (1.8 s)", [&] { chooseHall (host, "Concert Hall S"); }, true },
+        { "an endless diffusion", [&] { setPlain (host, "Diffusion", 0.0f, 100.0f, 100.0f); }, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.change);
         counter.changes = 0;
-        change();
+        step.make();
         HostedPlugin::pumpMessages (600);
-        EXPECT_GE (counter.changes, 1);
-        EXPECT_NE (host.instance().getTailLengthSeconds(), before);
+        EXPECT_EQ (counter.changes, step.told ? 1 : 0);
     }
     host.instance().removeListener (&counter);
+}
+
+// Steinberg's documented answer to a latency notice is to deactivate the plug-in, read its latency and
+// tail, and activate it again: the hall rings on through that, while a new sample rate starts afresh.
+TEST (HostTail, AReactivationKeepsTheHallAndANewRateStartsFromSilence)
+{
+    HostedPlugin uninterrupted (fs, blockSize), reactivated (fs, blockSize);
+    for (auto* host : { &uninterrupted, &reactivated })
+    {
+        host->prepare (fs, blockSize);
+        auto burst = testsignals::noise (4, 2, 8192, 4096);
+        render (*host, burst);
+    }
+    reactivated.instance().releaseResources();
+    reactivated.prepare (fs, blockSize);
+
+    juce::AudioBuffer<float> expected (2, (int) fs), output (2, (int) fs);
+    expected.clear();
+    output.clear();
+    render (uninterrupted, expected);
+    render (reactivated, output);
+    EXPECT_GT (output.getRMSLevel (0, 0, output.getNumSamples()), 1.0e-3f) << "the hall was cut";
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << ch << ", " << i;
+
+    reactivated.instance().releaseResources();
+    reactivated.prepare (44100.0, blockSize);
+    output.clear();
+    render (reactivated, output);
+    EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
 }
