@@ -95,8 +95,11 @@ private:
     CutEQ<float, true> eqLoCutFilter;
 
     std::atomic<bool> engineReady { false };
+    int preparedBlockSize = 1;
 
     void prepareEngine (double sampleRate, int samplesPerBlock);
+    // Processes at most preparedBlockSize samples.
+    void processSlice (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept;
     template <typename Stage>
     void resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output, bool stateSane = true) noexcept;
     void mixIntoOutput (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, int numChannels,

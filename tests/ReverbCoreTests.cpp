@@ -20,6 +20,7 @@ struct SpyEngine
     std::vector<long> blockSizes;
     float output = 0.0f;    // every sample it writes
     float lastInput = 0.0f; // the left input's last sample
+    fv3::statemap noMemories;
 
     void set (const char* name, float v)
     {
@@ -27,6 +28,7 @@ struct SpyEngine
         ++setterCalls;
     }
     void setSampleRate (float v) { lastValue["setSampleRate"] = v; }
+    const fv3::statemap& signalState() const { return noMemories; }
     void mute() {}
     void setRSFactor (float v) { set ("setRSFactor", v); }
     void setwidth (float v) { set ("setwidth", v); }

@@ -29,7 +29,10 @@ protected:
     static void keepAgesOldestFirst (float* data, long oldLen, long oldest, long newLen);
     long limitToCapacity (long length) const { return length < capacity() ? length : capacity(); }
     // Only the first `length` samples are ever read; the rest is zeroed before a line grows into it.
-    bool storedWithin (long length, float limit) const { return allWithin (storage.data(), length, limit); }
+    magnitude storedPeak (long from, long count) const
+    {
+        return peakMagnitude (storage.data() + from, count);
+    }
 
     std::vector<float> storage;
 };
@@ -42,7 +45,9 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
-    bool stateWithin (float limit) const { return storedWithin (size, limit); }
+    // The memory as a state map lists it: the line's samples where they lie.
+    long stateLength() const { return size; }
+    magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
 
     float process (float x)
     {
@@ -101,7 +106,13 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
-    bool stateWithin (float limit) const { return allWithin (storage.data() + end - size, size, limit); }
+    // The memory as a state map lists it: the line's samples by age, newest first, so that a walk through
+    // them meets each one before it leaves the line (the samples age while the walk goes on).
+    long stateLength() const { return size; }
+    magnitude statePeak (long from, long count) const
+    {
+        return peakMagnitude (storage.data() + end - from - count, count);
+    }
 
     void push (float x)
     {
@@ -144,7 +155,8 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
-    bool stateWithin (float limit) const { return storedWithin (size, limit); }
+    long stateLength() const { return size; }
+    magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
 
     float process (float x, float gain)
     {
