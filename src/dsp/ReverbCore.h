@@ -120,6 +120,8 @@ public:
         return fv3::peakWithin (peak, limit) && earlyRef.modulationWithin (limit) &&
                tail.modulationWithin (limit);
     }
+    // The memories that the check walks through.
+    const fv3::statemap& signalMemories() const { return memories; }
     // For a block whose signal was not quiet: the checks' passes that saw it tell nothing about silence.
     void noteSound() { stateWalk.taint(); }
     // Whether the last whole pass of the checks, over blocks none of which had sound, found every memory

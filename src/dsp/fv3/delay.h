@@ -48,6 +48,7 @@ public:
     // The memory as a state map lists it: the line's samples where they lie.
     long stateLength() const { return size; }
     magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
+    const float& stateValue (long index) const { return storage[(size_t) index]; }
 
     float process (float x)
     {
@@ -106,13 +107,12 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
-    // The memory as a state map lists it: the line's samples by age, newest first, so that a walk through
-    // them meets each one before it leaves the line (the samples age while the walk goes on).
+    // The memory as a state map lists it: the line's samples oldest first. Between two looks a sample
+    // moves towards the start (it ages) while a walk through the line moves towards the end, so the walk
+    // meets every sample that stays in the line.
     long stateLength() const { return size; }
-    magnitude statePeak (long from, long count) const
-    {
-        return peakMagnitude (storage.data() + end - from - count, count);
-    }
+    magnitude statePeak (long from, long count) const { return peakMagnitude (oldest() + from, count); }
+    const float& stateValue (long index) const { return oldest()[index]; }
 
     void push (float x)
     {
@@ -137,6 +137,7 @@ public:
     }
 
 private:
+    const float* oldest() const { return storage.data() + end - size; }
     void makeRoomFor (long n)
     {
         if (end + n > capacity())
@@ -157,6 +158,7 @@ public:
     void mute();
     long stateLength() const { return size; }
     magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
+    const float& stateValue (long index) const { return storage[(size_t) index]; }
 
     float process (float x, float gain)
     {

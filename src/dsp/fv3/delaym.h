@@ -161,6 +161,7 @@ public:
         const long first = std::max (0L, from - 1), end = from + count - 1;
         return std::max (last, peakMagnitude (line.ring + first, end - first));
     }
+    const float& stateValue (long index) const { return index == 0 ? line.last : line.ring[index - 1]; }
 
 protected:
     // Interpolated read at a tap (made again if it was made for another excursion); advances the read index.

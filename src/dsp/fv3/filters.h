@@ -22,6 +22,7 @@ public:
     // The memory as a state map lists it (small memories answer for all of it at once).
     long stateLength() const { return 1; }
     magnitude statePeak (long, long) const { return magnitudeOf (state); }
+    const float& stateValue (long) const { return state; }
     // The one memory, for a bank that runs several filters side by side.
     float memory() const { return state; }
     void setMemory (float m) { state = m; }
@@ -75,6 +76,11 @@ public:
         return std::max (std::max (magnitudeOf (x1), magnitudeOf (x2)),
                          std::max (magnitudeOf (y1), magnitudeOf (y2)));
     }
+    const float& stateValue (long index) const
+    {
+        const float* const values[] { &x1, &x2, &y1, &y2 };
+        return *values[index];
+    }
 
     // The last two inputs and outputs, for a bank that runs several biquads side by side.
     struct Memory
@@ -108,6 +114,7 @@ public:
     {
         return std::max (magnitudeOf (previousInput), magnitudeOf (previousOutput));
     }
+    const float& stateValue (long index) const { return index == 0 ? previousInput : previousOutput; }
 
     float process (float x)
     {

@@ -1,7 +1,9 @@
 // The memories an engine keeps from one sample to the next, listed once, so that a health check can look
 // at all of them at once or walk through them a share at a time. A memory is anything that says how many
 // floats it holds now (stateLength) and the largest magnitude among a run of them (statePeak); a small
-// one may answer for all of its floats whatever run it is asked for.
+// one may answer for all of its floats whatever run it is asked for. stateValue(i) says where float i lies,
+// for tests that break one. stateValue(i) says where float i lies,
+// for tests that break one.
 #pragma once
 
 #include "fv3/utils.h"
@@ -22,7 +24,9 @@ public:
         items.push_back ({ &memory,
                            [] (const void* m) { return static_cast<const Memory*> (m)->stateLength(); },
                            [] (const void* m, long from, long count)
-                           { return static_cast<const Memory*> (m)->statePeak (from, count); } });
+                           { return static_cast<const Memory*> (m)->statePeak (from, count); },
+                           [] (const void* m, long index) -> const float&
+                           { return static_cast<const Memory*> (m)->stateValue (index); } });
     }
     void append (const statemap& other)
     {
@@ -35,6 +39,10 @@ public:
     {
         return items[item].peak (items[item].memory, from, count);
     }
+    const float& value (std::size_t item, long index) const
+    {
+        return items[item].value (items[item].memory, index);
+    }
     // Every float of every memory: the total, and the largest magnitude.
     long totalLength() const;
     magnitude peak() const;
@@ -45,6 +53,7 @@ private:
         const void* memory;
         long (*length) (const void*);
         magnitude (*peak) (const void*, long from, long count);
+        const float& (*value) (const void*, long index);
     };
     std::vector<item> items;
 };
