@@ -76,7 +76,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    const EngineSettingsReader settingsReader { parameters };
+    EngineSettingsReader settingsReader { parameters };
     // Restores saved state; recall asks it whether a change comes from a restore.
     StateRestorer stateRestorer { parameters };
     HostParameterEcho hallRecallEcho;

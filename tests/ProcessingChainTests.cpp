@@ -226,7 +226,7 @@ TEST (ThreadSafety, CutFrequenciesAndHallsChangeFromAnotherThreadWhileProcessing
 // between instances unguarded.
 TEST (ThreadSafety, EightInstancesOnTwoThreadsSoundAsEachDoesAlone)
 {
-    constexpr int numInstances = 8, numSamples = 12000;
+    constexpr int numInstances = 8, numSamples = 24000;
     const int blockSizes[numInstances] { 64, 128, 256, 100, 512, 32, 200, 480 };
 
     struct Instance
