@@ -131,13 +131,6 @@ public:
         return fv3::peakWithin (stateWalk.lastPassPeak(), limit);
     }
 
-    // The same for the memories that carry the signal (not the tail's modulation): true for a small
-    // limit once the reverb has died away.
-    bool signalWithin (float limit) const
-    {
-        return earlyRef.signalWithin (limit) && tail.signalWithin (limit);
-    }
-
     // Clears both engines' memories (after broken input); the applied settings stay in force.
     void reset()
     {
