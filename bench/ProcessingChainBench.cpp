@@ -1,4 +1,5 @@
-// The whole processor: 48 kHz, stereo, 512-sample blocks, on noise; defaults, and every stage on.
+// The whole processor: 48 kHz, stereo, on noise; defaults in blocks of 16, 32 and 512 samples, and every
+// stage on in blocks of 64 and 512.
 #include "BenchSupport.h"
 #include "PluginProcessor.h"
 
@@ -7,7 +8,7 @@ namespace
 void runChain (benchmark::State& state, float focus, float air, float warmth)
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
+    const int blockSize = (int) state.range (0);
 
     SorvaneAudioProcessor processor;
     for (auto [id, value] : { std::pair { "focusStrength", focus }, std::pair { "colorAir", air },
@@ -65,6 +66,6 @@ static void processingChainAsleep (benchmark::State& state)
 
 static void processingChainDefaults (benchmark::State& state) { runChain (state, 0.0f, 0.0f, 0.0f); }
 static void processingChainAllStagesOn (benchmark::State& state) { runChain (state, 100.0f, 100.0f, 100.0f); }
-BENCHMARK (processingChainDefaults);
-BENCHMARK (processingChainAllStagesOn);
+BENCHMARK (processingChainDefaults)->Arg (16)->Arg (32)->Arg (512);
+BENCHMARK (processingChainAllStagesOn)->Arg (64)->Arg (512);
 BENCHMARK (processingChainAsleep);

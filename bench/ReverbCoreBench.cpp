@@ -1,4 +1,4 @@
-// The reverb core alone: 48 kHz, stereo, 512-sample blocks, default settings, on noise.
+// The reverb core alone: 48 kHz, stereo, default settings, on noise, in blocks of 16, 32 and 512 samples.
 #include "BenchSupport.h"
 #include "dsp/ReverbWrapper.h"
 #include "dsp/SignalGuard.h"
@@ -6,7 +6,6 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 
 // A core prepared at 48 kHz with its default settings published.
 std::unique_ptr<ReverbWrapper> preparedCore (const ReverbParams& settings)
@@ -21,6 +20,7 @@ std::unique_ptr<ReverbWrapper> preparedCore (const ReverbParams& settings)
 
 static void reverbCoreDefaults (benchmark::State& state)
 {
+    const int blockSize = (int) state.range (0);
     const ReverbParams settings;
     auto core = preparedCore (settings);
 
@@ -36,17 +36,18 @@ static void reverbCoreDefaults (benchmark::State& state)
     }
     bench::reportRealtimeFactor (state, blockSize, sampleRate);
 }
-BENCHMARK (reverbCoreDefaults);
+BENCHMARK (reverbCoreDefaults)->Arg (16)->Arg (32)->Arg (512);
 
-// The per-block health check of both engines' memories, at 48 kHz with default settings: seconds of
-// audio per CPU second if it ran alone once per 512-sample block.
+// The health check of both engines' memories after a block, at 48 kHz with default settings: seconds of
+// audio per CPU second if it ran alone, for blocks of 16, 32 and 512 samples.
 static void reverbStateCheck (benchmark::State& state)
 {
+    const int blockSize = (int) state.range (0);
     auto reverb = preparedCore (ReverbParams {});
     reverb->applyIfPublished();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (reverb->stateWithin (SignalGuard::runawayLevel));
+        benchmark::DoNotOptimize (reverb->checkStateShare (blockSize, SignalGuard::runawayLevel));
     bench::reportRealtimeFactor (state, blockSize, sampleRate);
 }
-BENCHMARK (reverbStateCheck);
+BENCHMARK (reverbStateCheck)->Arg (16)->Arg (32)->Arg (512);

@@ -49,12 +49,12 @@ EngineSettingsReader::EngineSettingsReader (juce::AudioProcessorValueTreeState& 
 {
 }
 
-EngineSettings EngineSettingsReader::read() const noexcept
+EngineSettings EngineSettingsReader::read() noexcept
 {
     EngineSettings s;
-    s.inputGain = decibelsToGain (inputGain.load());
+    s.inputGain = inputGainOf (inputGain.load());
     s.wetShare = mix.load() * percentToFraction;
-    s.outputGain = decibelsToGain (outputGain.load());
+    s.outputGain = outputGainOf (outputGain.load());
 
     s.focusStrengthPercent = focusStrength.load();
     s.focusRecoveryMs = focusRecovery.load();

@@ -2,6 +2,7 @@
 // parameter tree once, at the start of each block; nothing below the processor sees the parameter tree.
 #pragma once
 
+#include "dsp/GainConversion.h"
 #include "dsp/ReverbParams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,7 +35,8 @@ class EngineSettingsReader
 public:
     explicit EngineSettingsReader (juce::AudioProcessorValueTreeState& tree);
 
-    EngineSettings read() const noexcept;
+    // Audio thread (or while it is stopped).
+    EngineSettings read() noexcept;
     CutSettings readCuts() const noexcept;
 
 private:
@@ -45,6 +47,7 @@ private:
     Value dampingHiFreq, dampingLoFreq, dampingHiMult, dampingLoMult;
     Value modRate, modDepth, wanderMs, earlySend, earlyLvl;
     Value inHiCut, inLoCut, eqHiCut, eqLoCut;
+    DecibelsToGainOnChange inputGainOf, outputGainOf;
 };
 
 // A parameter's value as the tree keeps it, for readers on any thread.

@@ -130,8 +130,10 @@ void SorvaneAudioProcessor::prepareEngine (double sampleRate, int samplesPerBloc
     eqHiCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
     eqLoCutFilter.prepare (sampleRate, numChannels, samplesPerBlock);
 
-    reverbOut.setSize (numChannels, samplesPerBlock);
-    reverbIn.setSize (numChannels, samplesPerBlock);
+    // Longer blocks are processed in slices of this size.
+    preparedBlockSize = std::max (1, samplesPerBlock);
+    reverbOut.setSize (numChannels, preparedBlockSize);
+    reverbIn.setSize (numChannels, preparedBlockSize);
 
     reverb.publish (settingsReader.read().reverb);
 }
@@ -158,6 +160,23 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     juce::ScopedNoDenormals noDenormals;
     const auto settings = settingsReader.read();
+    reverb.publish (settings.reverb);
+    takeStageSettings (settings);
+
+    // A block longer than prepared runs in slices of the prepared size, so that nothing grows.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start,
+                                        std::min (preparedBlockSize, numSamples - start));
+        processSlice (slice, settings);
+    }
+}
+
+void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
+                                          const EngineSettings& settings) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
 
     // Dry path: the host buffer after the input gain.
     for (int channel = 0; channel < numChannels; ++channel)
@@ -167,8 +186,6 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     reverbOut.setSize (numChannels, numSamples, false, false, true);
     reverbOut.clear();
 
-    reverb.publish (settings.reverb);
-    takeStageSettings (settings);
     const bool inputSilent =
         SignalGuard::allWithin (buffer, numChannels, numSamples, WetPathSleep::silenceLevel);
     if (wetPathSleep.isAsleep() && inputSilent && !anyStageGliding())
@@ -188,8 +205,9 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     resetIfInsane (inHiCutFilter, reverbIn);
 
     reverb.process (reverbIn, reverbOut, numSamples);
-    // The engines flush broken values from their outputs, so their memories are checked as well.
-    resetIfInsane (reverb, reverbOut, reverb.stateWithin (SignalGuard::runawayLevel));
+    // The engines flush broken values from their outputs, so their memories are checked as well: a share
+    // in proportion to the block, so that all of them are checked within the core's check period.
+    resetIfInsane (reverb, reverbOut, reverb.checkStateShare (numSamples, SignalGuard::runawayLevel));
     const bool reverbQuiet = inputSilent && SignalGuard::allWithin (reverbOut, numChannels, numSamples,
                                                                     WetPathSleep::silenceLevel);
 
@@ -212,8 +230,12 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const bool wetQuiet = reverbQuiet && SignalGuard::allWithin (reverbOut, numChannels, numSamples,
                                                                  WetPathSleep::silenceLevel);
+    if (!wetQuiet)
+        reverb.noteSound();
+    // The reverb's memories must have been found silent by a whole pass of the checks made since.
     if (wetPathSleep.quietLongEnough (wetQuiet, numSamples) && !anyStageGliding() &&
-        focus.isAtRest (WetPathSleep::settledLevel) && reverb.signalWithin (WetPathSleep::silenceLevel))
+        focus.isAtRest (WetPathSleep::settledLevel) &&
+        reverb.signalWithinThroughLastPass (WetPathSleep::silenceLevel))
         fallAsleep();
 
     mixIntoOutput (buffer, settings, numChannels, numSamples);

@@ -76,7 +76,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    const EngineSettingsReader settingsReader { parameters };
+    EngineSettingsReader settingsReader { parameters };
     // Restores saved state; recall asks it whether a change comes from a restore.
     StateRestorer stateRestorer { parameters };
     HostParameterEcho hallRecallEcho;
@@ -95,6 +95,7 @@ private:
     CutEQ<float, true> eqLoCutFilter;
 
     std::atomic<bool> engineReady { false };
+    int preparedBlockSize = 1;
 
     // What the engines were last prepared for. VST3 hosts deactivate and reactivate a plug-in for each
     // latency notice, which also stands for a new tail: preparing again for the same setup keeps the
@@ -110,6 +111,8 @@ private:
     PreparedSetup preparedFor;
 
     void prepareEngine (double sampleRate, int samplesPerBlock);
+    // Processes at most preparedBlockSize samples.
+    void processSlice (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept;
     template <typename Stage>
     void resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output, bool stateSane = true) noexcept;
     void mixIntoOutput (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, int numChannels,

@@ -115,19 +115,31 @@ TEST (ProcessingChain, EmptyBlockChangesNothing)
     EXPECT_NE (p.processor.getLastPushedParams().version, version);
 }
 
-TEST (ProcessingChain, BlocksLongerThanPreparedRunSafelyWithEveryStageOn)
+// A block longer than prepared runs in slices of the prepared size: it sounds as those blocks would,
+// and allocates nothing.
+TEST (ProcessingChain, BlocksLongerThanPreparedSoundAsPreparedBlocksWithoutAllocating)
 {
-    PreparedProcessor p (512);
-    setPlain (p.processor, "colorWarmth", 100.0f);
-    setPlain (p.processor, "colorAir", 100.0f);
-    setPlain (p.processor, "focusStrength", 100.0f);
+    PreparedProcessor sliced (512), inPreparedBlocks (512);
+    for (auto* p : { &sliced, &inPreparedBlocks })
+    {
+        setPlain (p->processor, "colorWarmth", 100.0f);
+        setPlain (p->processor, "colorAir", 100.0f);
+        setPlain (p->processor, "focusStrength", 100.0f);
+    }
 
-    auto buffer = testsignals::noise (6, 2, 1500, 1500);
-    p.process (buffer);
-    EXPECT_TRUE (allFinite (buffer));
-    auto next = testsignals::noise (7, 2, 4000, 4000);
-    p.process (next);
-    EXPECT_TRUE (allFinite (next));
+    const auto input = testsignals::noise (6, 2, 4 * 512 + 37, 4 * 512 + 37);
+    auto buffer = input;
+    long long allocations = 0;
+    {
+        ScopedAllocationCounter counter;
+        sliced.process (buffer);
+        allocations = counter.getCount();
+    }
+    if (ScopedAllocationCounter::isSupported())
+    {
+        EXPECT_EQ (allocations, 0);
+    }
+    EXPECT_TRUE (testsignals::compare (buffer, inPreparedBlocks.render (input, 512)).identical);
 }
 
 TEST (ProcessingChain, DoesNotAllocateUnderAutomationOfEveryParameter)
@@ -267,4 +279,88 @@ TEST (ThreadSafety, CutFrequenciesAndHallsChangeFromAnotherThreadWhileProcessing
     running.store (false);
     automation.join();
     EXPECT_TRUE (allFinite (buffer));
+}
+
+// A session's reverbs on a host's pool of threads: eight instances, each with its own settings and block
+// size, take turns on two threads, an instance's block running on whichever thread is free. Each must
+// sound exactly as it does alone on one thread. Run under ThreadSanitizer, nothing may be shared
+// between instances unguarded.
+TEST (ThreadSafety, EightInstancesOnTwoThreadsSoundAsEachDoesAlone)
+{
+    constexpr int numInstances = 8, numSamples = 24000;
+    const int blockSizes[numInstances] { 64, 128, 256, 100, 512, 32, 200, 480 };
+
+    struct Instance
+    {
+        PreparedProcessor processor;
+        juce::AudioBuffer<float> audio;
+        int blockSize;
+        std::atomic<int> blocksDone { 0 };
+
+        Instance (int index, int size)
+            : processor (size),
+              audio (testsignals::noise ((std::uint32_t) (20 + index), 2, numSamples, numSamples / 2)),
+              blockSize (size)
+        {
+            auto& p = processor.processor;
+            setPlain (p, "decay", 0.5f + 0.7f * (float) index);
+            setPlain (p, "roomSize", 10.0f * (float) index);
+            setPlain (p, "preDelay", 15.0f * (float) index);
+            setPlain (p, "mix", 30.0f + 9.0f * (float) index);
+            setPlain (p, "modRate", 0.2f + 0.4f * (float) index);
+            setPlain (p, "focusStrength", index % 2 == 0 ? 0.0f : 80.0f);
+            setPlain (p, "colorAir", index % 3 == 0 ? 0.0f : 60.0f);
+            setPlain (p, "colorWarmth", index % 4 == 0 ? 0.0f : 100.0f);
+            setPlain (p, "eqLoCut", 50.0f + 40.0f * (float) index);
+        }
+        int numBlocks() const { return (numSamples + blockSize - 1) / blockSize; }
+        void processBlock (int index)
+        {
+            const int start = index * blockSize;
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
+                                            std::min (blockSize, numSamples - start));
+            processor.process (block);
+        }
+    };
+
+    std::vector<std::unique_ptr<Instance>> together, alone;
+    for (int i = 0; i < numInstances; ++i)
+    {
+        together.push_back (std::make_unique<Instance> (i, blockSizes[i]));
+        alone.push_back (std::make_unique<Instance> (i, blockSizes[i]));
+    }
+
+    // Jobs in order: block b of every instance, then block b + 1. A thread takes the next job and waits
+    // until the instance's block before it is done, wherever it ran.
+    std::vector<std::pair<int, int>> jobs;
+    for (int b = 0; b * 32 < numSamples; ++b)
+        for (int i = 0; i < numInstances; ++i)
+            if (b < together[(size_t) i]->numBlocks())
+                jobs.emplace_back (i, b);
+    std::atomic<size_t> nextJob { 0 };
+    auto pool = [&]
+    {
+        for (size_t j = nextJob++; j < jobs.size(); j = nextJob++)
+        {
+            auto& instance = *together[(size_t) jobs[j].first];
+            const int block = jobs[j].second;
+            while (instance.blocksDone.load (std::memory_order_acquire) != block)
+                std::this_thread::yield();
+            instance.processBlock (block);
+            instance.blocksDone.store (block + 1, std::memory_order_release);
+        }
+    };
+    std::thread first (pool), second (pool);
+    first.join();
+    second.join();
+
+    for (int i = 0; i < numInstances; ++i)
+    {
+        auto& single = *alone[(size_t) i];
+        for (int b = 0; b < single.numBlocks(); ++b)
+            single.processBlock (b);
+        EXPECT_TRUE (testsignals::compare (together[(size_t) i]->audio, single.audio).identical)
+            << "instance " << i;
+        EXPECT_TRUE (allFinite (single.audio));
+    }
 }

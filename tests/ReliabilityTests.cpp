@@ -227,6 +227,61 @@ TEST (BadInput, EveryStageReportsBrokenStateAndWorksAgainAfterReset)
         }
 }
 
+// A memory of the reverb that goes bad, whether or not it shows in the output, is found by the health check
+// within 20 ms of audio at any block length (a longer block has it found after that block), wherever it
+// lies and wherever the check's walk stands; unless the bad value has left the memories by then.
+TEST (BadInput, ReverbMemoryGoneBadIsFoundWithin20Milliseconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int period = 960; // 20 ms
+    const auto noise = testsignals::noise (6, 2, 4096, 4096);
+    auto reverb = std::make_unique<ReverbWrapper>();
+    reverb->prepare (rate);
+    reverb->publish (ReverbParams {});
+    const auto& memories = reverb->signalMemories();
+
+    for (const int blockSize : { 1, 32, 100, 512, 1024 })
+        for (std::size_t item = 0; item < memories.size(); ++item)
+        {
+            const long length = memories.length (item);
+            if (length == 0) // a pre-delay line not in use
+                continue;
+            for (const long index : { 0L, length / 2, length - 1 })
+                for (const float bad : { notANumber, 1.0e30f })
+                {
+                    SCOPED_TRACE ("blocks of " + juce::String (blockSize) + ", memory " +
+                                  juce::String ((int) item) + " of length " + juce::String (length) +
+                                  ", at " + juce::String (index) + ": " + juce::String (bad));
+                    reverb->reset();
+                    juce::AudioBuffer<float> out (2, blockSize);
+                    int played = 0;
+                    const auto playBlock = [&]
+                    {
+                        const juce::AudioBuffer<float> in (
+                            const_cast<float* const*> (noise.getArrayOfReadPointers()), 2, (played % 3072),
+                            blockSize);
+                        reverb->process (in, out, blockSize);
+                        played += blockSize;
+                        return reverb->checkStateShare (blockSize, SignalGuard::runawayLevel);
+                    };
+                    // The walk stands somewhere else for each memory.
+                    for (int i = 0; i < (int) (item * 37 % 29); ++i)
+                        ASSERT_TRUE (playBlock());
+
+                    const_cast<float&> (memories.value (item, index)) = bad;
+                    const int brokenAt = played;
+                    bool found = false;
+                    while (!found && played - brokenAt < std::max (period, blockSize))
+                        found = !playBlock();
+                    if (!found)
+                    {
+                        EXPECT_TRUE (reverb->stateWithin (SignalGuard::runawayLevel))
+                            << "still there and not found after " << played - brokenAt << " samples";
+                    }
+                }
+        }
+}
+
 // An impulse with every stage on and every frequency setting at its minimum, then at its maximum: the
 // output stays finite and bounded and dies away, at every rate a host may run.
 TEST (SampleRates, EveryFrequencySettingIsStableAtEveryRate)

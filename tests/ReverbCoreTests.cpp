@@ -20,6 +20,7 @@ struct SpyEngine
     std::vector<long> blockSizes;
     float output = 0.0f;    // every sample it writes
     float lastInput = 0.0f; // the left input's last sample
+    fv3::statemap noMemories;
 
     void set (const char* name, float v)
     {
@@ -28,6 +29,8 @@ struct SpyEngine
     }
     void setSampleRate (float v) { lastValue["setSampleRate"] = v; }
     void clearState() {}
+    const fv3::statemap& signalState() const { return noMemories; }
+    void mute() {}
     void setRSFactor (float v) { set ("setRSFactor", v); }
     void setwidth (float v) { set ("setwidth", v); }
     void setPreDelay (float v) { set ("setPreDelay", v); }
@@ -376,4 +379,54 @@ TEST (ReverbCoreFidelity, ChangingDecayMidStreamKeepsTheTail)
     const auto rmsBefore = output.getRMSLevel (0, changeAt - 2048, 2048);
     const auto rmsAfter = output.getRMSLevel (0, changeAt, 2048);
     EXPECT_GT (rmsAfter, rmsBefore * 0.5f); // a cleared tail would fall by tens of dB
+}
+
+// The health check's walk also tells when the reverb has fallen silent: only a whole pass over blocks
+// without sound counts, so a memory it passed before the sound stopped cannot slip through.
+TEST (ReverbCore, MemoriesCountAsSilentOnlyAfterAWholePassWithoutSound)
+{
+    constexpr int blockSize = 64;
+    constexpr float silence = 1.0e-12f, runaway = 1.0e8f;
+    auto core = std::make_unique<ReverbWrapper>();
+    core->prepare (48000.0);
+    core->publish (ReverbParams {});
+    const auto noise = testsignals::noise (3, 2, blockSize, blockSize);
+    juce::AudioBuffer<float> quiet (2, blockSize), out (2, blockSize);
+    quiet.clear();
+
+    // Blocks until the walk reports silence; -1 if it has not after 100 ms.
+    const auto blocksUntilSilent = [&]
+    {
+        for (int block = 1; block <= 75; ++block)
+        {
+            core->process (quiet, out, blockSize);
+            EXPECT_TRUE (core->checkStateShare (blockSize, runaway));
+            if (core->signalWithinThroughLastPass (silence))
+                return block;
+        }
+        return -1;
+    };
+
+    for (int block = 0; block < 20; ++block)
+    {
+        core->process (noise, out, blockSize);
+        EXPECT_TRUE (core->checkStateShare (blockSize, runaway));
+        core->noteSound();
+    }
+    EXPECT_FALSE (core->signalWithinThroughLastPass (silence));
+    // Silent input, but the hall still rings in the memories.
+    EXPECT_EQ (blocksUntilSilent(), -1);
+
+    // Cleared, the memories are silent. The pass going on saw them ringing, so the walk says so after the
+    // next whole pass: a pass takes 20 ms less a block, 14 blocks.
+    core->clearSignal();
+    const int first = blocksUntilSilent();
+    EXPECT_GE (first, 13);
+    EXPECT_LE (first, 28);
+    // A block with sound taints the pass it falls in: silence again only after the next whole pass.
+    core->noteSound();
+    EXPECT_FALSE (core->signalWithinThroughLastPass (silence));
+    const int again = blocksUntilSilent();
+    EXPECT_GE (again, 13);
+    EXPECT_LE (again, 28);
 }

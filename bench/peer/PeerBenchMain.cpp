@@ -1,11 +1,11 @@
 // sorvane-peer-bench: this plug-in against Dragonfly Hall Reverb, each loaded as a DAW loads it (ours
-// from the VST3 bundle this build produced, Dragonfly from its installed LV2), on white noise in
-// 512-sample blocks. Speed is a realtime factor: seconds of audio per CPU second spent in the
-// plug-in's processing calls, read from this thread's CPU clock. The runs alternate between the two
-// plug-ins so that a change in the machine's load falls on both.
+// from the VST3 bundle this build produced, Dragonfly from its installed LV2), on white noise, over the
+// block sizes hosts use. Speed is a realtime factor: seconds of audio per CPU second spent in the
+// processing loop, read from this thread's CPU clock. The runs alternate between the two plug-ins so
+// that a change in the machine's load falls on both; each case prints the best and the median run.
 //
-//   sorvane-peer-bench [--seconds N] [--runs N] [--quick]
-//   sorvane-peer-bench --profile-ours SECONDS     (ours alone at defaults, for a profiler)
+//   sorvane-peer-bench [--seconds N] [--runs N] [--quick] [--ours BUNDLE.vst3]
+//   sorvane-peer-bench --profile-ours SECONDS [--block N]   (ours alone at defaults, for a profiler)
 #include "PeerPlugin.h"
 
 #include <algorithm>
@@ -32,14 +32,27 @@ struct Case
 {
     const char* title;
     double sampleRate;
+    int blockSize;
     const std::vector<peer::Setting>& ours;
+    double goal; // the least ours / Dragonfly this case should reach (best runs); 0: none
+    int instances = 1;
 };
 
 const Case cases[] {
-    { "defaults", 48000.0, oursDefaults },
-    { "ours with Focus Strength, Air and Warmth at 100", 48000.0, oursAllStagesOn },
-    { "defaults", 96000.0, oursDefaults },
-    { "ours with Focus Strength, Air and Warmth at 100", 96000.0, oursAllStagesOn },
+    { "defaults", 48000.0, 16, oursDefaults, 1.5 },
+    { "defaults", 48000.0, 32, oursDefaults, 1.8 },
+    { "defaults", 48000.0, 64, oursDefaults, 2.0 },
+    { "defaults", 48000.0, 128, oursDefaults, 2.0 },
+    { "defaults", 48000.0, 256, oursDefaults, 2.0 },
+    { "defaults", 48000.0, 512, oursDefaults, 2.0 },
+    { "defaults", 48000.0, 1024, oursDefaults, 2.0 },
+    { "defaults", 48000.0, 4096, oursDefaults, 2.0 },
+    { "every stage on", 48000.0, 64, oursAllStagesOn, 1.8 },
+    { "every stage on", 48000.0, 512, oursAllStagesOn, 1.8 },
+    { "defaults", 96000.0, 512, oursDefaults, 2.0 },
+    // Cost per instance with many in a session: 32 instances hold far more engine memory than any cache.
+    { "defaults, 8 instances", 48000.0, 512, oursDefaults, 0.0, 8 },
+    { "defaults, 32 instances", 48000.0, 512, oursDefaults, 0.0, 32 },
 };
 
 // Silence long enough for the default hall's 2.5 s tail to be gone many times over.
@@ -48,8 +61,11 @@ constexpr double idleAfterSeconds = 30.0;
 struct Options
 {
     double seconds = 20.0;
-    int runs = 3;
+    int runs = 5;
     double profileSeconds = 0.0;
+    int profileBlockSize = 512;
+    // Ours: <bundle>.vst3/Contents/<arch>-linux holds the binary.
+    juce::File oursBundle = juce::File (SORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
 };
 
 struct UsageError : std::runtime_error
@@ -79,9 +95,16 @@ Options parse (int argc, char** argv)
         else if (arg == "--runs")
             options.runs = std::max (1, (int) number (i));
         else if (arg == "--quick")
-            options = { 2.0, 1, options.profileSeconds };
+        {
+            options.seconds = 2.0;
+            options.runs = 1;
+        }
         else if (arg == "--profile-ours")
             options.profileSeconds = number (i);
+        else if (arg == "--block")
+            options.profileBlockSize = (int) number (i);
+        else if (arg == "--ours" && i + 1 < argc)
+            options.oursBundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         else
             throw UsageError ("unknown argument " + arg.toStdString());
     }
@@ -110,29 +133,58 @@ void printLoad (const char* when)
     std::printf ("load average (1 min) %s: %s\n", when, load.toRawUTF8());
 }
 
+struct Runs
+{
+    std::vector<double> factors;
+    double best() const { return *std::max_element (factors.begin(), factors.end()); }
+    double median() const { return ::median (factors); }
+};
+
+// Each plug-in's instances for a case, all prepared alike.
+struct Instances
+{
+    std::vector<std::unique_ptr<peer::Plugin>> owned;
+    std::vector<peer::Plugin*> all;
+
+    Instances (const peer::Source& source, const Case& c, const std::vector<peer::Setting>& settings)
+    {
+        for (int i = 0; i < c.instances; ++i)
+        {
+            owned.push_back (std::make_unique<peer::Plugin> (source, c.sampleRate, c.blockSize, settings));
+            all.push_back (owned.back().get());
+        }
+    }
+};
+
 void compare (const peer::Source& ours, const peer::Source& dragonfly, const Options& options)
 {
     const auto noise48k = peer::whiteNoise (48000.0), noise96k = peer::whiteNoise (96000.0);
 
+    std::printf ("\n%-26s %5s %6s   %-17s %-17s %-17s %s\n", "case", "kHz", "block", "ours best/median",
+                 "Dragonfly", "ours / Dragonfly", "goal (best)");
     for (const auto& c : cases)
     {
-        std::printf ("\n%s, %g kHz\n", c.title, c.sampleRate / 1000.0);
-        std::fflush (stdout);
-        peer::Plugin a (ours, c.sampleRate, c.ours), b (dragonfly, c.sampleRate, dragonflyHall);
+        const Instances a (ours, c, c.ours), b (dragonfly, c, dragonflyHall);
         const auto& noise = c.sampleRate == 48000.0 ? noise48k : noise96k;
 
-        std::vector<double> oursFactors, dragonflyFactors;
+        Runs oursRuns, dragonflyRuns;
         for (int run = 1; run <= options.runs; ++run)
         {
-            oursFactors.push_back (a.play (noise, options.seconds).realtimeFactor());
-            dragonflyFactors.push_back (b.play (noise, options.seconds).realtimeFactor());
-            std::printf ("  run %-4d  ours %8.1f   Dragonfly %8.1f\n", run, oursFactors.back(),
-                         dragonflyFactors.back());
-            std::fflush (stdout);
+            oursRuns.factors.push_back (peer::playTogether (a.all, noise, options.seconds).realtimeFactor());
+            dragonflyRuns.factors.push_back (
+                peer::playTogether (b.all, noise, options.seconds).realtimeFactor());
         }
 
-        const double m = median (oursFactors), d = median (dragonflyFactors);
-        std::printf ("  median    ours %8.1f   Dragonfly %8.1f   ours / Dragonfly %.2f\n", m, d, m / d);
+        const double bestRatio = oursRuns.best() / dragonflyRuns.best();
+        std::printf ("%-26s %5g %6d   %7.1f %7.1f   %7.1f %7.1f   %7.2f %7.2f   ", c.title,
+                     c.sampleRate / 1000.0, c.blockSize, oursRuns.best(), oursRuns.median(),
+                     dragonflyRuns.best(), dragonflyRuns.median(), bestRatio,
+                     oursRuns.median() / dragonflyRuns.median());
+        if (c.goal > 0.0)
+            std::printf (">= %.1f %s\n", c.goal, bestRatio >= c.goal ? "met" : "MISSED");
+        else
+            std::printf ("-\n");
+        std::fflush (stdout);
     }
 }
 
@@ -143,39 +195,39 @@ void idle (const peer::Source& ours, const Options& options)
     std::printf ("\nidle: ours at defaults, 48 kHz, on silence after %g s of it (untimed), taking turns with "
                  "ours on noise\n",
                  idleAfterSeconds);
-    peer::Plugin onNoise (ours, 48000.0, oursDefaults), onSilence (ours, 48000.0, oursDefaults);
+    constexpr int blockSize = 512;
+    peer::Plugin onNoise (ours, 48000.0, blockSize, oursDefaults),
+        onSilence (ours, 48000.0, blockSize, oursDefaults);
     const auto noise = peer::whiteNoise (48000.0);
-    juce::AudioBuffer<float> silence (2, peer::blockSize);
+    juce::AudioBuffer<float> silence (2, blockSize);
     silence.clear();
     onSilence.play (silence, idleAfterSeconds);
 
-    std::vector<double> noiseFactors, silenceFactors;
+    Runs onNoiseRuns, onSilenceRuns;
     for (int run = 1; run <= options.runs; ++run)
     {
-        noiseFactors.push_back (onNoise.play (noise, options.seconds).realtimeFactor());
-        silenceFactors.push_back (onSilence.play (silence, options.seconds).realtimeFactor());
-        std::printf ("  run %-4d  ours on noise %8.1f   on silence %8.1f\n", run, noiseFactors.back(),
-                     silenceFactors.back());
-        std::fflush (stdout);
+        onNoiseRuns.factors.push_back (onNoise.play (noise, options.seconds).realtimeFactor());
+        onSilenceRuns.factors.push_back (onSilence.play (silence, options.seconds).realtimeFactor());
     }
-    const double n = median (noiseFactors), s = median (silenceFactors);
-    std::printf ("  median    ours on noise %8.1f   on silence %8.1f   silence costs %.1f %% of noise\n", n,
-                 s, 100.0 * n / s);
+    const double n = onNoiseRuns.best(), s = onSilenceRuns.best();
+    std::printf ("  best      ours on noise %8.1f   on silence %8.1f   silence costs %.1f %% of noise (goal "
+                 "<= 5 %%)\n",
+                 n, s, 100.0 * n / s);
+    std::printf ("  median    ours on noise %8.1f   on silence %8.1f\n", onNoiseRuns.median(),
+                 onSilenceRuns.median());
 }
 
 int run (const Options& options)
 {
     juce::VST3PluginFormat vst3;
-    // Ours: <bundle>.vst3/Contents/<arch>-linux holds the binary.
-    const auto ours =
-        peer::findVst3 (vst3, juce::File (SORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory());
+    const auto ours = peer::findVst3 (vst3, options.oursBundle);
 
     if (options.profileSeconds > 0.0)
     {
-        peer::Plugin plugin (ours, 48000.0, oursDefaults);
+        peer::Plugin plugin (ours, 48000.0, options.profileBlockSize, oursDefaults);
         const auto played = plugin.play (peer::whiteNoise (48000.0), options.profileSeconds);
-        std::printf ("ours at defaults, 48 kHz, %g s of noise: realtime factor %.1f\n", played.audioSeconds,
-                     played.realtimeFactor());
+        std::printf ("ours at defaults, 48 kHz, %d-sample blocks, %g s of noise: realtime factor %.1f\n",
+                     options.profileBlockSize, played.audioSeconds, played.realtimeFactor());
         return 0;
     }
 
@@ -191,8 +243,8 @@ int run (const Options& options)
     }
 
     std::printf ("realtime factor: seconds of audio per CPU second of the processing calls; "
-                 "ours / Dragonfly above 1 means ours is faster\n"
-                 "512-sample blocks, stereo white noise, %d run(s) of %g s each, the plug-ins taking turns\n"
+                 "ours / Dragonfly above 1 means ours is faster; with several instances, per instance\n"
+                 "stereo white noise, %d run(s) of %g s each, the plug-ins taking turns\n"
                  "ours:      %s, %s\n"
                  "Dragonfly: %s, %s, %s, the rest at its defaults\n",
                  options.runs, options.seconds, ours.label.toRawUTF8(),
@@ -219,11 +271,11 @@ int main (int argc, char** argv)
     }
     catch (const UsageError& error)
     {
-        std::fprintf (
-            stderr,
-            "sorvane-peer-bench: %s\n"
-            "usage: sorvane-peer-bench [--seconds N] [--runs N] [--quick] | --profile-ours SECONDS\n",
-            error.what());
+        std::fprintf (stderr,
+                      "sorvane-peer-bench: %s\n"
+                      "usage: sorvane-peer-bench [--seconds N] [--runs N] [--quick] | --profile-ours SECONDS "
+                      "[--block N]\n",
+                      error.what());
         return 2;
     }
     catch (const std::exception& error)

@@ -43,8 +43,8 @@ std::optional<Source> findLv2 (juce::LV2PluginFormat& lv2, const juce::String& u
     return Source { found.getFirst()->name + " (LV2)", &lv2, *found.getFirst() };
 }
 
-Plugin::Plugin (const Source& source, double sampleRate, const std::vector<Setting>& settings)
-    : rate (sampleRate)
+Plugin::Plugin (const Source& source, double sampleRate, int blockSize, const std::vector<Setting>& settings)
+    : rate (sampleRate), block (2, blockSize)
 {
     juce::String error;
     instance = source.format->createInstanceFromDescription (source.description, rate, blockSize, error);
@@ -100,27 +100,38 @@ juce::AudioProcessorParameter& Plugin::parameter (const juce::String& idOrName) 
     throw Failure ("no parameter " + idOrName.toStdString() + " in " + instance->getName().toStdString());
 }
 
-Plugin::Played Plugin::play (const juce::AudioBuffer<float>& input, double seconds)
+Played Plugin::play (const juce::AudioBuffer<float>& input, double seconds)
 {
-    const auto blocks = (int64_t) std::ceil (seconds * rate / blockSize);
-    const int loopLength = input.getNumSamples() - input.getNumSamples() % blockSize;
-    int position = 0;
-    Played played;
+    return playTogether ({ this }, input, seconds);
+}
 
+void Plugin::processNext (const juce::AudioBuffer<float>& input)
+{
+    const int n = blockSize();
+    if (position + n > input.getNumSamples())
+        position = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        block.copyFrom (channel, 0, input, channel, position, n);
+    position += n;
+
+    instance->processBlock (block, midi);
+    midi.clear();
+}
+
+Played playTogether (const std::vector<Plugin*>& plugins, const juce::AudioBuffer<float>& input,
+                     double seconds)
+{
+    const auto& first = *plugins.front();
+    const auto blocks = (int64_t) std::ceil (seconds * first.sampleRate() / first.blockSize());
+
+    const double start = threadCpuSeconds();
     for (int64_t b = 0; b < blocks; ++b)
-    {
-        for (int channel = 0; channel < 2; ++channel)
-            block.copyFrom (channel, 0, input, channel, position, blockSize);
-        position = (position + blockSize) % loopLength;
+        for (auto* plugin : plugins)
+            plugin->processNext (input);
 
-        const double start = threadCpuSeconds();
-        instance->processBlock (block, midi);
-        played.cpuSeconds += threadCpuSeconds() - start;
-        midi.clear();
-    }
-
-    played.audioSeconds = (double) blocks * blockSize / rate;
-    return played;
+    // Each instance's audio counts: the factor is then one instance's, as if it ran alone at that cost.
+    return { (double) plugins.size() * (double) blocks * first.blockSize() / first.sampleRate(),
+             threadCpuSeconds() - start };
 }
 
 juce::AudioBuffer<float> whiteNoise (double sampleRate)

@@ -46,7 +46,7 @@ public:
     {
         const float amount =
             percent > maxAmountPercent ? maxAmountPercent : (percent >= 0.0f ? percent : 0.0f);
-        drive.setTarget (decibelsToGain (amount * maxDriveDb / maxAmountPercent));
+        drive.setTarget (driveOf (amount * maxDriveDb / maxAmountPercent));
         enabled = amount > onAbovePercent;
     }
 
@@ -94,6 +94,7 @@ private:
     static_assert (std::is_same_v<SampleType, float>, "the warmth stage is single precision");
 
     LinearSmoothedValue drive; // the gliding drive gain (linear), one step per oversampled sample
+    DecibelsToGainOnChange driveOf;
     bool enabled = false;
 
     OversampledSaturator saturator;

@@ -19,6 +19,7 @@ void FocusDucker::prepare (float newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate;
     envelopes.resize ((size_t) std::max (1, numChannels));
+    recoveryMsTaken = std::numeric_limits<float>::quiet_NaN();
 
     for (auto& follower : envelopes)
     {
@@ -58,12 +59,16 @@ bool FocusDucker::isAtRest (float level) const noexcept
 void FocusDucker::setStrength (float strengthPercent) noexcept
 {
     thresholdDb = strengthPercent * lowestThresholdDb / 100.0f;
-    thresholdGain = decibelsToGain (thresholdDb);
+    thresholdGain = thresholdGainOf (thresholdDb);
     ratio = fixedRatio;
 }
 
 void FocusDucker::setRecovery (float recoveryMs) noexcept
 {
+    if (recoveryMs == recoveryMsTaken)
+        return;
+    recoveryMsTaken = recoveryMs;
+
     // Written so that a NaN also falls back to the shortest time.
     const float releaseSeconds =
         recoveryMs > shortestRecoveryMs ? recoveryMs * 0.001f : shortestReleaseSeconds;

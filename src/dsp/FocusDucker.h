@@ -1,7 +1,11 @@
 // Ducks the wet signal while the dry signal is loud: a linked level detector driving a 4:1 gain law.
 #pragma once
 
+#include "dsp/GainConversion.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <limits>
 
 #include <vector>
 
@@ -63,6 +67,9 @@ private:
 
     std::vector<EnvelopeFollower> envelopes;
     float sampleRate = 44100.0f;
+    // The settings as last taken, so that a block that does not change them skips their conversions.
+    DecibelsToGainOnChange thresholdGainOf;
+    float recoveryMsTaken = std::numeric_limits<float>::quiet_NaN();
     float thresholdDb = 0.0f;
     float thresholdGain = 1.0f;
     float ratio = fixedRatio;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "dsp/ReverbParams.h"
+#include "fv3/statemap.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 // The engine types are parameters so that tests can watch every call the core makes to them.
 template <typename EarlyEngine, typename TailEngine>
@@ -14,14 +16,26 @@ class BasicReverbCore
 {
 public:
     static constexpr int maxSubBlock = 1024;
+    // The health check finds a memory gone bad within this much audio, whatever the block length (a block
+    // longer than this has all of them checked after it).
+    static constexpr double stateCheckSeconds = 0.02;
+
+    BasicReverbCore()
+    {
+        memories.append (earlyRef.signalState());
+        memories.append (tail.signalState());
+        memoryLength = memories.totalLength();
+    }
 
     // Sets the rate of both engines and clears them; settings already applied stay in force.
     void prepare (double newSampleRate)
     {
         earlyRef.setSampleRate ((float) newSampleRate);
         tail.setSampleRate ((float) newSampleRate);
+        checkPeriodSamples = std::max (1L, std::lround (stateCheckSeconds * newSampleRate));
+        memoryLength = memories.totalLength();
         // Every memory: the early engine's mute() leaves its output filters holding the last sound,
-        // which would kick the tail into a new hall.
+        // which would kick the tail into a new hall. This also restarts the walk of the memories.
         reset();
     }
 
@@ -95,11 +109,26 @@ public:
 
     // True when both engines hold only finite values no larger than limit in magnitude.
     bool stateWithin (float limit) const { return earlyRef.stateWithin (limit) && tail.stateWithin (limit); }
-    // The same for the memories that carry the signal (not the tail's modulation): true for a small
-    // limit once the reverb has died away.
-    bool signalWithin (float limit) const
+
+    // The health check of a processed block, at a cost in proportion to it: looks at the share of the
+    // engines' memories that numSamples of audio call for, going on where the last check stopped, so that
+    // each memory is looked at within stateCheckSeconds. False when a value lay beyond limit (the few
+    // memories of the modulation are looked at whole every time).
+    bool checkStateShare (int numSamples, float limit)
     {
-        return earlyRef.signalWithin (limit) && tail.signalWithin (limit);
+        const fv3::magnitude peak = stateWalk.advance (memories, stateShareFor (numSamples));
+        return fv3::peakWithin (peak, limit) && earlyRef.modulationWithin (limit) &&
+               tail.modulationWithin (limit);
+    }
+    // The memories that the check walks through.
+    const fv3::statemap& signalMemories() const { return memories; }
+    // For a block whose signal was not quiet: the checks' passes that saw it tell nothing about silence.
+    void noteSound() { stateWalk.taint(); }
+    // Whether the last whole pass of the checks, over blocks none of which had sound, found every memory
+    // that carries the signal within limit.
+    bool signalWithinThroughLastPass (float limit) const
+    {
+        return fv3::peakWithin (stateWalk.lastPassPeak(), limit);
     }
 
     // Clears both engines' memories (after broken input); the applied settings stay in force.
@@ -107,6 +136,7 @@ public:
     {
         earlyRef.clearState();
         tail.clearState();
+        stateWalk.restart();
     }
 
     // Reconfigures the engines when a version not yet applied was published.
@@ -153,7 +183,19 @@ private:
         // The tail is never given a modulation depth of exactly zero.
         tail.setspinfactor (params.modDepth == 0.0f ? smallestModulationDepth : params.modDepth);
 
+        // The room size sets the lengths of the lines.
+        memoryLength = memories.totalLength();
         appliedVersion = params.version;
+    }
+
+    // A pass of the check must end within the period less the block it ends in: then a value that went
+    // bad just behind the walk is found within the period.
+    long stateShareFor (int numSamples) const
+    {
+        const long untilFound = checkPeriodSamples - numSamples;
+        if (untilFound <= numSamples)
+            return memoryLength;
+        return std::min (memoryLength, (memoryLength * numSamples + untilFound - 1) / untilFound);
     }
 
     // The mix gains, limited to 0..1 when applied.
@@ -166,6 +208,11 @@ private:
     float tailInL[maxSubBlock] {}, tailInR[maxSubBlock] {};
     float lateL[maxSubBlock] {}, lateR[maxSubBlock] {};
     MixGains mixGains;
+    // The memories that carry the signal in both engines, and the health check's walk through them.
+    fv3::statemap memories;
+    fv3::statewalk stateWalk;
+    long memoryLength = 0;
+    long checkPeriodSamples = 960;
     ReverbParams published;
     std::int32_t appliedVersion = 0; // of the block the engines run on
 

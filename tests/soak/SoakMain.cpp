@@ -1,10 +1,11 @@
 // sorvane-soak [--seconds N] [--seed N]: hammers one processor the way a busy session does, and stops
 // with a message at the first block whose output is not finite and bounded, or that allocated.
 //
-// An audio thread processes blocks of random sizes from 1 to 8192 samples, some larger than prepared,
-// with random automation of all parameters before each block, random re-preparations at other sample
-// rates, and input that switches between noise, silence, NaN and infinities. Meanwhile a state thread
-// saves and restores the plug-in's state, and the main thread runs the message loop as a host's does.
+// An audio thread processes blocks of random sizes from 1 to 8192 samples, some larger than prepared
+// (which must not allocate either), with random automation of all parameters before each block, random
+// re-preparations at other sample rates, and input that switches between noise, silence, NaN and
+// infinities. Meanwhile a state thread saves and restores the plug-in's state, and the main thread runs
+// the message loop as a host's does.
 #include "AllocationCounter.h"
 #include "PluginProcessor.h"
 
@@ -122,7 +123,7 @@ void runAudioThread (SorvaneAudioProcessor& processor, const Options& options, R
             allocations = counter.getCount();
         }
 
-        if (numSamples <= preparedSize && allocations != 0)
+        if (allocations != 0)
             report.failure = juce::String (allocations) + " allocations in a block of " +
                              juce::String (numSamples) + " samples, prepared for " +
                              juce::String (preparedSize);

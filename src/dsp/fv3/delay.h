@@ -29,7 +29,10 @@ protected:
     static void keepAgesOldestFirst (float* data, long oldLen, long oldest, long newLen);
     long limitToCapacity (long length) const { return length < capacity() ? length : capacity(); }
     // Only the first `length` samples are ever read; the rest is zeroed before a line grows into it.
-    bool storedWithin (long length, float limit) const { return allWithin (storage.data(), length, limit); }
+    magnitude storedPeak (long from, long count) const
+    {
+        return peakMagnitude (storage.data() + from, count);
+    }
 
     std::vector<float> storage;
 };
@@ -42,7 +45,10 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
-    bool stateWithin (float limit) const { return storedWithin (size, limit); }
+    // The memory as a state map lists it: the line's samples where they lie.
+    long stateLength() const { return size; }
+    magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
+    const float& stateValue (long index) const { return storage[(size_t) index]; }
 
     float process (float x)
     {
@@ -101,7 +107,12 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
-    bool stateWithin (float limit) const { return allWithin (storage.data() + end - size, size, limit); }
+    // The memory as a state map lists it: the line's samples oldest first. Between two looks a sample
+    // moves towards the start (it ages) while a walk through the line moves towards the end, so the walk
+    // meets every sample that stays in the line.
+    long stateLength() const { return size; }
+    magnitude statePeak (long from, long count) const { return peakMagnitude (oldest() + from, count); }
+    const float& stateValue (long index) const { return oldest()[index]; }
 
     void push (float x)
     {
@@ -126,6 +137,7 @@ public:
     }
 
 private:
+    const float* oldest() const { return storage.data() + end - size; }
     void makeRoomFor (long n)
     {
         if (end + n > capacity())
@@ -144,7 +156,9 @@ public:
     void setsize (long n);
     long getsize() const { return size; }
     void mute();
-    bool stateWithin (float limit) const { return storedWithin (size, limit); }
+    long stateLength() const { return size; }
+    magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
+    const float& stateValue (long index) const { return storage[(size_t) index]; }
 
     float process (float x, float gain)
     {

@@ -152,10 +152,16 @@ public:
         line.writeIndex = moved.writeIndex;
         line.last = moved.last;
     }
-    bool stateWithin (float limit) const
+    // The memory as a state map lists it: the interpolator's memory, then the ring's samples where they
+    // lie (the copies in front of the ring repeat them).
+    long stateLength() const { return line.length + 1; }
+    magnitude statePeak (long from, long count) const
     {
-        return within (line.last, limit) && allWithin (line.ring, line.length, limit);
+        const magnitude last = from == 0 ? magnitudeOf (line.last) : 0;
+        const long first = std::max (0L, from - 1), end = from + count - 1;
+        return std::max (last, peakMagnitude (line.ring + first, end - first));
     }
+    const float& stateValue (long index) const { return index == 0 ? line.last : line.ring[index - 1]; }
 
 protected:
     // Interpolated read at a tap (made again if it was made for another excursion); advances the read index.

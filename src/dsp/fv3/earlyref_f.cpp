@@ -84,6 +84,14 @@ long placeTaps (const std::array<Reflection, 18>& pattern, float totalFactor, st
 
 earlyref_f::earlyref_f()
 {
+    signalMemories.add (tapLineL);
+    signalMemories.add (tapLineR);
+    signalMemories.add (crossDelayL);
+    signalMemories.add (crossDelayR);
+    for (const biquad* filter : { &crossAllpassL, &crossAllpassR, &diffusionAllpassL, &diffusionAllpassR })
+        signalMemories.add (*filter);
+    for (const iir_1st* filter : { &outHpfL, &outHpfR, &outLpfL, &outLpfR })
+        signalMemories.add (*filter);
     allocateForMaxPreparedRate();
     setdryr (0.8f);
     setwetr (0.5f);
@@ -183,16 +191,6 @@ void earlyref_f::clearState()
     outHpfR.mute();
     outLpfL.mute();
     outLpfR.mute();
-}
-
-bool earlyref_f::signalWithin (float limit) const
-{
-    return revbase_f::signalWithin (limit) && tapLineL.stateWithin (limit) && tapLineR.stateWithin (limit) &&
-           crossDelayL.stateWithin (limit) && crossDelayR.stateWithin (limit) &&
-           crossAllpassL.stateWithin (limit) && crossAllpassR.stateWithin (limit) &&
-           diffusionAllpassL.stateWithin (limit) && diffusionAllpassR.stateWithin (limit) &&
-           outHpfL.stateWithin (limit) && outHpfR.stateWithin (limit) && outLpfL.stateWithin (limit) &&
-           outLpfR.stateWithin (limit);
 }
 
 void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)

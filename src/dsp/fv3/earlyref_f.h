@@ -20,7 +20,6 @@ public:
     void mute() override;
     // Also clears the output filters, which mute() leaves alone.
     void clearState() override;
-    bool signalWithin (float limit) const override;
     // Safe in place: each sample's inputs are read before its outputs are written.
     void processreplace (float* inL, float* inR, float* outL, float* outR, long n) override;
 

@@ -5,6 +5,8 @@
 
 #include "fv3/utils.h"
 
+#include <algorithm>
+
 namespace fv3
 {
 
@@ -17,7 +19,10 @@ public:
     float getb2() const { return b2; }
     float geta2() const { return a2; }
     void mute() { state = 0.0f; }
-    bool stateWithin (float limit) const { return within (state, limit); }
+    // The memory as a state map lists it (small memories answer for all of it at once).
+    long stateLength() const { return 1; }
+    magnitude statePeak (long, long) const { return magnitudeOf (state); }
+    const float& stateValue (long) const { return state; }
     // The one memory, for a bank that runs several filters side by side.
     float memory() const { return state; }
     void setMemory (float m) { state = m; }
@@ -65,9 +70,16 @@ public:
     float geta1() const { return a1; }
     float geta2() const { return a2; }
     void mute() { x1 = x2 = y1 = y2 = 0.0f; }
-    bool stateWithin (float limit) const
+    long stateLength() const { return 4; }
+    magnitude statePeak (long, long) const
     {
-        return within (x1, limit) && within (x2, limit) && within (y1, limit) && within (y2, limit);
+        return std::max (std::max (magnitudeOf (x1), magnitudeOf (x2)),
+                         std::max (magnitudeOf (y1), magnitudeOf (y2)));
+    }
+    const float& stateValue (long index) const
+    {
+        const float* const values[] { &x1, &x2, &y1, &y2 };
+        return *values[index];
     }
 
     // The last two inputs and outputs, for a bank that runs several biquads side by side.
@@ -97,10 +109,12 @@ public:
     void setCutOnFreq (float fc, float fs);
     float getgain() const { return gain; }
     void mute() { previousInput = previousOutput = 0.0f; }
-    bool stateWithin (float limit) const
+    long stateLength() const { return 2; }
+    magnitude statePeak (long, long) const
     {
-        return within (previousInput, limit) && within (previousOutput, limit);
+        return std::max (magnitudeOf (previousInput), magnitudeOf (previousOutput));
     }
+    const float& stateValue (long index) const { return index == 0 ? previousInput : previousOutput; }
 
     float process (float x)
     {

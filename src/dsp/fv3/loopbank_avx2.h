@@ -127,8 +127,12 @@ public:
     {
         if (held == 0)
             return;
-        // Each line's values in a row, eight steps at a time (a row past `held` carries stale values that
-        // are not written).
+        // Each line's values in a row, eight steps at a time; the rows past `held` up to the next eight are
+        // zeroed for that (their columns are not written). Zeroing only those, not all the rows when the
+        // bank is made, keeps a short block's fixed cost small.
+        const long rounded = (held + 7) / 8 * 8;
+        for (long row = held; row < rounded; ++row)
+            _mm256_store_ps (heldValues[row], _mm256_setzero_ps());
         alignas (32) float columns[kLaneCount][kLongestChunk];
         for (long first = 0; first < held; first += 8)
             transposeEight (heldValues + first, columns, first);
@@ -193,7 +197,7 @@ private:
     const double* base = nullptr;
     bool holdWrites = false;
     long held = 0;
-    alignas (32) float heldValues[kLongestChunk][kLaneCount] {}; // rows up to a multiple of eight are read
+    alignas (32) float heldValues[kLongestChunk][kLaneCount]; // rows up to a multiple of eight are read
 };
 
 template <>

@@ -5,6 +5,8 @@ namespace fv3
 
 revbase_f::revbase_f()
 {
+    for (const delay* line : { &dryDelayL, &dryDelayR, &wetDelayL, &wetDelayR })
+        signalMemories.add (*line);
     setwetr (1.0f);
     setdryr (1.0f);
     setwidth (1.0f);
@@ -112,12 +114,6 @@ void revbase_f::update_wet()
 {
     wet1 = wet * ((width / 2.0f) + 0.5f);
     wet2 = wet * ((1.0f - width) / 2.0f);
-}
-
-bool revbase_f::signalWithin (float limit) const
-{
-    return dryDelayL.stateWithin (limit) && dryDelayR.stateWithin (limit) && wetDelayL.stateWithin (limit) &&
-           wetDelayR.stateWithin (limit);
 }
 
 void revbase_f::mute()

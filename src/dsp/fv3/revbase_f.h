@@ -7,6 +7,7 @@
 
 #include "fv3/delay.h"
 #include "fv3/lanes.h"
+#include "fv3/statemap.h"
 
 namespace fv3
 {
@@ -18,6 +19,9 @@ public:
 
     revbase_f();
     virtual ~revbase_f() = default;
+    // The state maps point into the engine.
+    revbase_f (const revbase_f&) = delete;
+    revbase_f& operator= (const revbase_f&) = delete;
 
     // Ignored unless fs > 0. Re-runs the sizing routine; may allocate only for a rate above every earlier
     // one.
@@ -67,8 +71,11 @@ public:
     bool stateWithin (float limit) const { return signalWithin (limit) && modulationWithin (limit); }
     // The same for the memories that carry the signal, leaving out the modulation oscillators (which
     // keep swinging in silence): true for a small limit once the reverb has died away.
-    virtual bool signalWithin (float limit) const;
-    virtual bool modulationWithin (float) const { return true; }
+    bool signalWithin (float limit) const { return peakWithin (signalMemories.peak(), limit); }
+    bool modulationWithin (float limit) const { return peakWithin (modulationMemories.peak(), limit); }
+    // The same memories listed, for checks that look at a share of them at a time.
+    const statemap& signalState() const { return signalMemories; }
+    const statemap& modulationState() const { return modulationMemories; }
     virtual void processreplace (float* inL, float* inR, float* outL, float* outR, long n) = 0;
 
 protected:
@@ -92,6 +99,8 @@ protected:
 
     float wet1 = 0.0f, wet2 = 0.0f;
     delay dryDelayL, dryDelayR, wetDelayL, wetDelayR;
+    // Every memory, listed by the constructors of the class that holds it.
+    statemap signalMemories, modulationMemories;
     // Names a lane type for withLanes' callers.
     template <typename Lanes>
     struct lanetype

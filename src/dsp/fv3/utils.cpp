@@ -2,6 +2,7 @@
 
 #include "fv3/lanes_avx2.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -10,76 +11,93 @@ namespace fv3
 
 namespace
 {
-// For a normal, finite limit, |v| <= limit is the same as comparing the magnitude's bits with the limit's
-// as integers: non-negative floats order like their bits, and infinities and NaNs lie above every finite
-// value. Denormals, which flush-to-zero mode compares as zero, lie below every normal limit either way.
-// Each scan returns how far it got and ors a nonzero value into `outside` if anything lay beyond; four
-// accumulators let the loads run ahead.
+// Each scan returns how far it got and raises `peak` to the largest magnitude it saw; four accumulators
+// let the loads run ahead.
 #if defined(__SSE2__)
-long scanSse2 (const float* data, long n, std::int32_t limitBits, int& outside)
+// SSE2 has no 32-bit integer maximum; magnitudes are non-negative, so a signed compare orders them.
+inline __m128i max4 (__m128i a, __m128i b)
 {
-    const __m128i magnitude = _mm_set1_epi32 (0x7fffffff), bound = _mm_set1_epi32 (limitBits);
-    __m128i beyond[4] = { _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
-                          _mm_setzero_si128() };
+    const __m128i greater = _mm_cmpgt_epi32 (a, b);
+    return _mm_or_si128 (_mm_and_si128 (greater, a), _mm_andnot_si128 (greater, b));
+}
+
+long peakSse2 (const float* data, long n, magnitude& peak)
+{
+    const __m128i mask = _mm_set1_epi32 (0x7fffffff);
+    __m128i largest[4] = { _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                           _mm_setzero_si128() };
     long i = 0;
     for (; i + 16 <= n; i += 16)
         for (int k = 0; k < 4; ++k)
-            beyond[k] = _mm_or_si128 (
-                beyond[k],
-                _mm_cmpgt_epi32 (
-                    _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (data + i + 4 * k)), magnitude), bound));
-    outside |= _mm_movemask_epi8 (
-        _mm_or_si128 (_mm_or_si128 (beyond[0], beyond[1]), _mm_or_si128 (beyond[2], beyond[3])));
+            largest[k] =
+                max4 (largest[k], _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (data + i + 4 * k)), mask));
+    alignas (16) magnitude lanes[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes),
+                     max4 (max4 (largest[0], largest[1]), max4 (largest[2], largest[3])));
+    for (const magnitude lane : lanes)
+        peak = std::max (peak, lane);
     return i;
 }
 #endif
 
 #if defined(FV3_HAS_AVX2_PATH)
-FV3_AVX2 long scanAvx2 (const float* data, long n, std::int32_t limitBits, int& outside)
+FV3_AVX2 long peakAvx2 (const float* data, long n, magnitude& peak)
 {
-    const __m256i magnitude = _mm256_set1_epi32 (0x7fffffff), bound = _mm256_set1_epi32 (limitBits);
-    __m256i beyond[4] = { _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
-                          _mm256_setzero_si256() };
+    const __m256i mask = _mm256_set1_epi32 (0x7fffffff);
+    __m256i largest[4] = { _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                           _mm256_setzero_si256() };
     long i = 0;
     for (; i + 32 <= n; i += 32)
         for (int k = 0; k < 4; ++k)
-            beyond[k] = _mm256_or_si256 (
-                beyond[k],
-                _mm256_cmpgt_epi32 (
-                    _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (data + i + 8 * k)), magnitude),
-                    bound));
-    outside |= _mm256_movemask_epi8 (
-        _mm256_or_si256 (_mm256_or_si256 (beyond[0], beyond[1]), _mm256_or_si256 (beyond[2], beyond[3])));
+            largest[k] = _mm256_max_epi32 (
+                largest[k],
+                _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (data + i + 8 * k)), mask));
+    const __m256i all = _mm256_max_epi32 (_mm256_max_epi32 (largest[0], largest[1]),
+                                          _mm256_max_epi32 (largest[2], largest[3]));
+    alignas (32) magnitude lanes[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes), all);
+    for (const magnitude lane : lanes)
+        peak = std::max (peak, lane);
     return i;
 }
 #endif
 } // namespace
+
+magnitude peakMagnitude (const float* data, long n) { return peakMagnitudeOn (fastestLanePath(), data, n); }
+
+magnitude peakMagnitudeOn ([[maybe_unused]] lanepath path, const float* data, long n)
+{
+    magnitude peak = 0;
+    long i = 0;
+#if defined(FV3_HAS_AVX2_PATH)
+    if (path == lanepath::avx2)
+        i = peakAvx2 (data, n, peak);
+#endif
+#if defined(__SSE2__)
+    if (path == lanepath::sse2)
+        i = peakSse2 (data, n, peak);
+#endif
+    for (; i < n; ++i)
+        peak = std::max (peak, magnitudeOf (data[i]));
+    return peak;
+}
 
 bool allWithin (const float* data, long n, float limit)
 {
     return allWithinOn (fastestLanePath(), data, n, limit);
 }
 
-bool allWithinOn ([[maybe_unused]] lanepath path, const float* data, long n, float limit)
+bool allWithinOn (lanepath path, const float* data, long n, float limit)
 {
-    long i = 0;
-    int outside = 0;
+    // For a normal, finite limit, comparing the largest magnitude's bits with the limit's is the same
+    // as comparing every value. Denormals, which flush-to-zero mode compares as zero, lie below every
+    // normal limit either way.
     if (limit >= std::numeric_limits<float>::min() && limit <= std::numeric_limits<float>::max())
-    {
-        std::int32_t limitBits;
-        std::memcpy (&limitBits, &limit, sizeof limitBits);
-#if defined(FV3_HAS_AVX2_PATH)
-        if (path == lanepath::avx2)
-            i = scanAvx2 (data, n, limitBits, outside);
-#endif
-#if defined(__SSE2__)
-        if (path == lanepath::sse2)
-            i = scanSse2 (data, n, limitBits, outside);
-#endif
-    }
-    // The rest, and other limits. Accumulated without an early exit so that the loop vectorises: the whole
-    // state is scanned every block.
-    for (; i < n; ++i)
+        return peakWithin (peakMagnitudeOn (path, data, n), limit);
+
+    // Other limits value by value; accumulated without an early exit so that the loop vectorises.
+    int outside = 0;
+    for (long i = 0; i < n; ++i)
         outside |= within (data[i], limit) ? 0 : 1;
     return outside == 0;
 }

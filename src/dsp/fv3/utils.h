@@ -67,6 +67,28 @@ bool allWithin (const float* data, long n, float limit);
 enum class lanepath;
 bool allWithinOn (lanepath path, const float* data, long n, float limit);
 
+// A value's magnitude as the bits of a float: non-negative floats order like their bits, infinity lies
+// above every finite value and NaN above infinity. 0 for no values at all.
+using magnitude = std::uint32_t;
+inline magnitude magnitudeOf (float v)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    return bits & 0x7fffffffu;
+}
+// Whether the largest magnitude of some values is within limit, as within() is for each of them.
+inline bool peakWithin (magnitude peak, float limit)
+{
+    if (peak > 0x7f800000u) // NaN
+        return false;
+    float v;
+    std::memcpy (&v, &peak, sizeof v);
+    return v <= limit;
+}
+// The largest magnitude among n floats, on the fastest path or a given one.
+magnitude peakMagnitude (const float* data, long n);
+magnitude peakMagnitudeOn (lanepath path, const float* data, long n);
+
 // trunc(def * factor) as a float product; never below 1.
 long sizeFor (float def, float factor);
 

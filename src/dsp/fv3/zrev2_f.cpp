@@ -29,6 +29,19 @@ long inputExcursion (float fs) { return primeSizeFor (kInputExcursion, fs / kInp
 
 zrev2_f::zrev2_f()
 {
+    for (size_t k = 0; k < kChannels; ++k)
+    {
+        signalMemories.add (highShelf[k]);
+        signalMemories.add (lowShelf[k]);
+    }
+    for (size_t i = 0; i < kInputAllpasses; ++i)
+    {
+        signalMemories.add (inputAllpassL[i]);
+        signalMemories.add (inputAllpassR[i]);
+    }
+    signalMemories.add (spinCombL);
+    signalMemories.add (spinCombR);
+    modulationMemories.add (spinSmoother);
     allocateForMaxPreparedRate();
     setrt60 (2.0f);
     setrt60_factor_low (1.3f);
@@ -153,21 +166,6 @@ void zrev2_f::setwander (float ms)
     wander = std::max (ms, 0.0f);
     spinCombL.setsize (spinCombSize (wander));
     spinCombR.setsize (spinCombSize (wander));
-}
-
-bool zrev2_f::modulationWithin (float limit) const
-{
-    return zrev_f::modulationWithin (limit) && spinSmoother.stateWithin (limit);
-}
-
-bool zrev2_f::signalWithin (float limit) const
-{
-    bool ok = zrev_f::signalWithin (limit);
-    for (size_t k = 0; k < kChannels; ++k)
-        ok = ok && highShelf[k].stateWithin (limit) && lowShelf[k].stateWithin (limit);
-    for (size_t i = 0; i < kInputAllpasses; ++i)
-        ok = ok && inputAllpassL[i].stateWithin (limit) && inputAllpassR[i].stateWithin (limit);
-    return ok && spinCombL.stateWithin (limit) && spinCombR.stateWithin (limit);
 }
 
 void zrev2_f::mute()

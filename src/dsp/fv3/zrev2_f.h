@@ -22,8 +22,6 @@ public:
 
     void mute() override;
     void clearSignal() override;
-    bool signalWithin (float limit) const override;
-    bool modulationWithin (float limit) const override;
     // Safe in place, and for any block length: nothing is buffered between input and output.
     void processreplace (float* inL, float* inR, float* outL, float* outR, long n) override;
     // Runs only the modulation oscillators, as n samples of processing would: a caller that skips silent

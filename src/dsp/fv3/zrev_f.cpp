@@ -36,6 +36,17 @@ long loopDiffuserSize (size_t k, float totalFactor)
 
 zrev_f::zrev_f()
 {
+    for (size_t k = 0; k < kChannels; ++k)
+    {
+        signalMemories.add (loopDelay[k]);
+        signalMemories.add (loopDiffuser[k]);
+    }
+    for (const dccut* filter : { &dcCutL, &dcCutR })
+        signalMemories.add (*filter);
+    for (const iir_1st* filter : { &outHpfL, &outHpfR, &outLpfL, &outLpfR })
+        signalMemories.add (*filter);
+    modulationMemories.add (lfo1Smoother);
+    modulationMemories.add (lfo2Smoother);
     maxPreDelayMs = 250.0f; // the plug-in's longest pre-delay; longer settings are capped
     setrt60 (2.0f);
     setapfeedback (0.6f);
@@ -147,20 +158,6 @@ void zrev_f::setlfo2freq (float hz)
     lfo2freq = limFs2 (hz);
     lfo2.setFreq (lfo2freq, getTotalSampleRate());
     lfo2Smoother.setLPF_BW (lfo2freq, getTotalSampleRate());
-}
-
-bool zrev_f::modulationWithin (float limit) const
-{
-    return lfo1Smoother.stateWithin (limit) && lfo2Smoother.stateWithin (limit);
-}
-
-bool zrev_f::signalWithin (float limit) const
-{
-    bool ok = revbase_f::signalWithin (limit);
-    for (size_t k = 0; k < kChannels; ++k)
-        ok = ok && loopDelay[k].stateWithin (limit) && loopDiffuser[k].stateWithin (limit);
-    return ok && dcCutL.stateWithin (limit) && dcCutR.stateWithin (limit) && outHpfL.stateWithin (limit) &&
-           outHpfR.stateWithin (limit) && outLpfL.stateWithin (limit) && outLpfR.stateWithin (limit);
 }
 
 void zrev_f::mute()

@@ -20,8 +20,6 @@ public:
 
     void mute() override;
     void clearSignal() override;
-    bool signalWithin (float limit) const override;
-    bool modulationWithin (float limit) const override;
 
     // Decay time in seconds; recomputes the loop gains.
     virtual void setrt60 (float seconds);
