@@ -25,7 +25,7 @@ struct Node
 LilvHostWorld::LilvHostWorld (const std::string& bundleDir, const std::string& pluginUri)
     : world (lilv_world_new())
 {
-    // LV2's core specification gives the plug-in classes; the bundle gives the plug-in.
+    // LV2's core bundle (lv2core) defines the plug-in classes; the built bundle gives the plug-in.
     for (const auto& dir : { std::string ("/usr/lib/lv2/core.lv2"), bundleDir })
     {
         LilvNode* bundle = lilv_new_file_uri (world, nullptr, (dir + "/").c_str());
