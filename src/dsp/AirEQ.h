@@ -75,8 +75,13 @@ public:
             updateCoefficients (decibelsToGain (currentDb));
         }
 
-        Filter::processChannels (filters.data(), buffer.getArrayOfWritePointers(), numChannels, 0,
-                                 numSamples);
+        // At 0 dB the shelf usually passes the signal unchanged, bit for bit; then it need not run.
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        bool unchanged = true;
+        for (int ch = 0; ch < numChannels && unchanged; ++ch)
+            unchanged = filters[(size_t) ch].leavesUnchanged (channels[ch], numSamples);
+        if (!unchanged)
+            Filter::processChannels (filters.data(), channels, numChannels, 0, numSamples);
     }
 
     // Clears every channel's filter memory (after broken input); the gain and its glide carry on.

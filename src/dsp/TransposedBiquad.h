@@ -6,7 +6,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,6 +67,30 @@ public:
             filters[ch].process (channels[ch] + start, numSamples);
     }
 
+    // Whether process() would leave these samples and the memories exactly as they are: with b0 = 1, b1 = a1
+    // and b2 = a2 (a shelf at 0 dB) and memories of +0, every x gives x + 0 = x and memories of b x - a x + 0
+    // = +0, as long as x is +0 or a normal number whose products do not overflow. Judged on the bits, so that
+    // it holds whether or not denormals are flushed.
+    bool leavesUnchanged (const float* samples, int numSamples) const noexcept
+    {
+        const Set c (*coefficients);
+        if (!(c.b0 == 1.0f && c.b1 == c.a1 && c.b2 == c.a2 && bitsOf (s1) == 0 && bitsOf (s2) == 0))
+            return false;
+
+        constexpr std::uint32_t smallestNormal = 0x00800000u;
+        const float largest = std::numeric_limits<float>::max() /
+                              (2.0f * std::max ({ 1.0f, std::abs (c.b1), std::abs (c.b2) }));
+        const std::uint32_t normalRange = bitsOf (largest) - smallestNormal;
+        std::uint32_t changed = 0;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const std::uint32_t bits = bitsOf (samples[i]);
+            const bool kept = bits == 0 || (bits & 0x7fffffffu) - smallestNormal <= normalRange;
+            changed |= kept ? 0u : 1u;
+        }
+        return changed == 0;
+    }
+
     // One sample, for a filter whose coefficients change from sample to sample.
     SampleType processSample (SampleType x) noexcept { return Set (*coefficients).step (x, s1, s2); }
 
@@ -97,6 +125,13 @@ public:
     }
 
 private:
+    static std::uint32_t bitsOf (float v) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    }
+
     static CascadeCheck processStereoCascadeOn (TransposedBiquad* first, TransposedBiquad* second,
                                                 const SampleType* const* in, SampleType* const* out,
                                                 int numSamples, SampleType inputGain, SampleType limit,
