@@ -3,6 +3,13 @@
 #include "fv3/lanefilters.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace fv3
 {
@@ -79,6 +86,48 @@ long placeTaps (const std::array<Reflection, 18>& pattern, float totalFactor, st
         indices[j] = static_cast<long> (totalFactor * pattern[j].delaySeconds);
     }
     return tapLineLength (pattern, totalFactor);
+}
+
+#if defined(__SSE2__)
+// On a thread that flushes denormal results to zero (the plug-in's audio thread), every result of an
+// operation is a normal number, a zero or not finite, so the anti-denormal step only ever clears values that
+// are not finite. Without it a filter's memories stay in registers for fewer cycles per sample.
+bool flushesDenormalResults() { return (_mm_getcsr() & _MM_FLUSH_ZERO_ON) != 0; }
+
+// sse2_pair whose anti-denormal step does nothing: for such a thread, with a check afterwards.
+struct unflushed_pair
+{
+    static constexpr std::size_t width = 2;
+    __m128 x;
+
+    static unflushed_pair of (float a, float b) { return { sse2_pair::of (a, b).x }; }
+    static unflushed_pair load (const float* p) { return { sse2_pair::load (p).x }; }
+    void store (float* p) const { sse2_pair { x }.store (p); }
+    float first() const { return sse2_pair { x }.first(); }
+    float second() const { return sse2_pair { x }.second(); }
+
+    friend unflushed_pair operator+ (const unflushed_pair& a, const unflushed_pair& b)
+    {
+        return { _mm_add_ps (a.x, b.x) };
+    }
+    friend unflushed_pair operator- (const unflushed_pair& a, const unflushed_pair& b)
+    {
+        return { _mm_sub_ps (a.x, b.x) };
+    }
+    friend unflushed_pair operator* (const unflushed_pair& a, const unflushed_pair& b)
+    {
+        return { _mm_mul_ps (a.x, b.x) };
+    }
+    friend unflushed_pair flush (const unflushed_pair& a) { return a; }
+};
+#endif
+
+bool allFinite (const float* values, long n)
+{
+    int notFinite = 0;
+    for (long k = 0; k < n; ++k)
+        notFinite |= std::abs (values[k]) <= std::numeric_limits<float>::max() ? 0 : 1;
+    return notFinite == 0;
 }
 } // namespace
 
@@ -252,6 +301,19 @@ void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, 
     crossDelayL.process (crossL, crossL, m);
     crossDelayR.process (crossR, crossR, m);
 
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Pair, sse2_pair>)
+        if (flushesDenormalResults() &&
+            filterAndMixWithoutFlushes (driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m))
+            return;
+#endif
+    filterAndMix<Pair> (driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);
+}
+
+template <typename Pair>
+void earlyref_f::filterAndMix (const float* driedL, const float* driedR, const float* wetL, const float* wetR,
+                               const float* crossL, const float* crossR, float* outL, float* outR, long m)
+{
     biquadlanes<Pair> crossAllpass ({ &crossAllpassL, &crossAllpassR });
     biquadlanes<Pair> diffusionAllpass ({ &diffusionAllpassL, &diffusionAllpassR });
     iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
@@ -267,6 +329,47 @@ void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, 
         outL[k] = out.first();
         outR[k] = out.second();
     }
+}
+
+// Where the flush-free run met a value that was not finite, the anti-denormal steps would have cleared it.
+// Such a value reaches the output in its sample (every filter passes its input on, and no gain turns it
+// finite), or stays in a memory at the end: then the run is undone and made again with the steps.
+bool earlyref_f::filterAndMixWithoutFlushes (const float* driedL, const float* driedR, const float* wetL,
+                                             const float* wetR, const float* crossL, const float* crossR,
+                                             float* outL, float* outR, long m)
+{
+#if defined(__SSE2__)
+    biquad* const allpasses[] { &crossAllpassL, &crossAllpassR, &diffusionAllpassL, &diffusionAllpassR };
+    iir_1st* const firstOrders[] { &outHpfL, &outHpfR, &outLpfL, &outLpfR };
+    biquad::Memory allpassMemories[4];
+    float firstOrderMemories[4];
+    for (size_t k = 0; k < 4; ++k)
+    {
+        allpassMemories[k] = allpasses[k]->memory();
+        firstOrderMemories[k] = firstOrders[k]->memory();
+    }
+
+    filterAndMix<unflushed_pair> (driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);
+
+    float memories[4 * 5];
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const biquad::Memory a = allpasses[k]->memory();
+        const float values[5] { a.x1, a.x2, a.y1, a.y2, firstOrders[k]->memory() };
+        std::copy (values, values + 5, memories + 5 * k);
+    }
+    if (allFinite (outL, m) && allFinite (outR, m) && allFinite (memories, 4 * 5))
+        return true;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        allpasses[k]->setMemory (allpassMemories[k]);
+        firstOrders[k]->setMemory (firstOrderMemories[k]);
+    }
+#else
+    (void) driedL, (void) driedR, (void) wetL, (void) wetR, (void) crossL, (void) crossR, (void) outL,
+        (void) outR, (void) m;
+#endif
+    return false;
 }
 
 } // namespace fv3
