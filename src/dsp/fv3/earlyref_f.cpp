@@ -262,17 +262,32 @@ void earlyref_f::processWith (const float* inL, const float* inR, float* outL, f
     }
 }
 
-// Tap by tap over the chunk: each sample still adds its taps in pattern order, from 0, so every sum is
-// the one a sample-by-sample loop makes, while the loop over the samples vectorises.
+// Tap by tap over a run of samples: each sample still adds its taps in pattern order, from 0, so every sum
+// is the one a sample-by-sample loop makes, while the loop over the run's samples vectorises and its sums
+// stay in registers until all taps are in.
 void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& gains,
                           const std::array<long, kTaps>& indices, float* e, long m)
 {
-    std::fill (e, e + m, 0.0f);
+    constexpr long run = 16;
+    long start = 0;
+    for (; start + run <= m; start += run)
+    {
+        float sums[run] {};
+        for (size_t j = 0; j < kTaps; ++j)
+        {
+            const float gain = gains[j];
+            const float* const tap = history - indices[j] + start;
+            for (long s = 0; s < run; ++s)
+                sums[s] = sums[s] + gain * tap[s];
+        }
+        std::copy (sums, sums + run, e + start);
+    }
+    std::fill (e + start, e + m, 0.0f);
     for (size_t j = 0; j < kTaps; ++j)
     {
         const float gain = gains[j];
         const float* const tap = history - indices[j];
-        for (long s = 0; s < m; ++s)
+        for (long s = start; s < m; ++s)
             e[s] = e[s] + gain * tap[s];
     }
 }
