@@ -117,6 +117,9 @@ public:
     // Audio thread: a pending request becomes the target now (processBlock does this at its start).
     void takeRequestedCutoff() noexcept
     {
+        // Most blocks find nothing pending: a plain load then spares the locked exchange.
+        if (std::isnan (requestedCutoffHz.load (std::memory_order_relaxed)))
+            return;
         const float hz = requestedCutoffHz.exchange (noRequest, std::memory_order_acquire);
 
         if (!std::isnan (hz))
