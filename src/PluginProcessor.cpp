@@ -242,8 +242,9 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
     focus.process (buffer, reverbOut);
     resetIfInsane (focus, reverbOut, focus.hasSaneState());
 
-    air.process (reverbOut);
-    resetIfInsane (air, reverbOut);
+    // A shelf that changed nothing needs no check: its input was checked, and its memories are +0.
+    if (air.process (reverbOut))
+        resetIfInsane (air, reverbOut);
     if (warmth.isEnabled())
     {
         warmth.process (reverbOut);

@@ -136,7 +136,7 @@ TEST (AirEQ, SkipsTheFlatShelfOnlyWhereRunningItWouldChangeNothing)
             Biquad::processChannels (shelf.data(), expected.getArrayOfWritePointers(), 2, 0, 64);
 
             air.setAmount (0.0f);
-            air.process (block);
+            EXPECT_EQ (air.process (block), !c.skipped) << "whether it reports having run";
             for (int ch = 0; ch < 2; ++ch)
                 ASSERT_EQ (0, std::memcmp (block.getReadPointer (ch), expected.getReadPointer (ch),
                                            64 * sizeof (float)))
