@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace fv3test
 {
@@ -100,6 +102,49 @@ INSTANTIATE_TEST_SUITE_P (Cases, Fv3LanePaths,
                                            LaneCase { "block65", 96000.0f, 1.0f, 65, -37 },
                                            LaneCase { "smallRoom_8k", 8000.0f, 0.01f, 100, 1 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+// The vector paths run their recursions without freeverb3's flush and fall back to the flushed steps
+// where the flush would have changed a value; the portable path always flushes. Input that makes the
+// flush matter (denormals, a NaN, infinities, overflowing values), at blocks around the chunks, must
+// still give the portable bits.
+TEST (Fv3LanePaths, InputThatTheFlushChangesGivesThePortableBits)
+{
+    using limits = std::numeric_limits<float>;
+    constexpr float rate = 48000.0f;
+    const struct
+    {
+        const char* name;
+        float value;
+    } hostile[] = { { "denormal", limits::denorm_min() * 3.0f },
+                    { "smallest normal", -limits::min() },
+                    { "NaN", limits::quiet_NaN() },
+                    { "infinity", -limits::infinity() },
+                    { "overflowing", limits::max() } };
+    for (const auto& h : hostile)
+        for (const long blockSize : { 1L, 64L, 100L })
+        {
+            SCOPED_TRACE (std::string (h.name) + ", blocks of " + std::to_string (blockSize));
+            StereoSignal input = noiseBurst (3, 0.02f, rate, 9600);
+            // Quiet input that decays into denormals, with the hostile samples in a burst of their own.
+            for (long n = 0; n < input.frames(); ++n)
+            {
+                input.left[static_cast<size_t> (n)] *= 1.0e-36f;
+                input.right[static_cast<size_t> (n)] *= 1.0e-36f;
+            }
+            for (long n = 3000; n < 3010; ++n)
+                (n % 2 == 0 ? input.left : input.right)[static_cast<size_t> (n)] = h.value;
+            const LaneCase c { h.name, rate, 0.5f, blockSize, 0 };
+            const StereoSignal portableTail = renderTail (c, fv3::lanepath::portable, input);
+            const StereoSignal portableEarly = renderEarly (c, fv3::lanepath::portable, input);
+            for (const auto path : { fv3::lanepath::sse2, fv3::lanepath::avx2 })
+            {
+                if (!fv3::lanePathAvailable (path))
+                    continue;
+                expectSameBits (portableTail, renderTail (c, path, input));
+                expectSameBits (portableEarly, renderEarly (c, path, input));
+            }
+        }
+}
+
 // A sleeping reverb only advances the tail's modulation. After it, the tail must sound exactly as one that
 // processed the same stretch of silence: from a fresh start (the oscillators' first values are zeros,
 // which the fast advance hands back to the exact one), across the oscillators' renormalisation and for
