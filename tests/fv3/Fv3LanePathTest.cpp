@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace fv3test
 {
@@ -25,12 +27,25 @@ struct LaneCase
 };
 void PrintTo (const LaneCase& c, std::ostream* os) { *os << c.name; }
 
-StereoSignal render (fv3::revbase_f& engine, const LaneCase& c, fv3::lanepath path, const StereoSignal& input)
+// A memory of the engine gone bad from a given sample on: its item in the engine's state map, where in
+// it, and the value.
+struct Poison
+{
+    long atSample = -1;
+    std::size_t item = 0;
+    long index = 0;
+    float value = 0.0f;
+};
+
+StereoSignal render (fv3::revbase_f& engine, const LaneCase& c, fv3::lanepath path, const StereoSignal& input,
+                     const Poison& poison = {})
 {
     engine.setlanepath (path);
     StereoSignal out { std::vector<float> (input.left.size()), std::vector<float> (input.right.size()) };
     for (long start = 0; start < input.frames(); start += c.blockSize)
     {
+        if (start == poison.atSample)
+            const_cast<float&> (engine.signalState().value (poison.item, poison.index)) = poison.value;
         const long n = std::min (c.blockSize, input.frames() - start);
         engine.processreplace (const_cast<float*> (input.left.data() + start),
                                const_cast<float*> (input.right.data() + start), out.left.data() + start,
@@ -39,7 +54,7 @@ StereoSignal render (fv3::revbase_f& engine, const LaneCase& c, fv3::lanepath pa
     return out;
 }
 
-StereoSignal renderTail (const LaneCase& c, fv3::lanepath path, const StereoSignal& input)
+std::unique_ptr<fv3::revbase_f> makeTail (const LaneCase& c)
 {
     auto tail = std::make_unique<fv3::zrev2_f>();
     tail->setSampleRate (c.sampleRate);
@@ -47,16 +62,28 @@ StereoSignal renderTail (const LaneCase& c, fv3::lanepath path, const StereoSign
     tail->setrt60 (3.0f);
     tail->setwander (3.0f);
     tail->setInitialDelay (c.tailInitialDelay);
-    return render (*tail, c, path, input);
+    return tail;
 }
 
-StereoSignal renderEarly (const LaneCase& c, fv3::lanepath path, const StereoSignal& input)
+std::unique_ptr<fv3::revbase_f> makeEarly (const LaneCase& c)
 {
     auto early = std::make_unique<fv3::earlyref_f>();
     early->setSampleRate (c.sampleRate);
     early->setRSFactor (c.roomFactor);
     early->setwidth (0.7f);
-    return render (*early, c, path, input);
+    return early;
+}
+
+StereoSignal renderTail (const LaneCase& c, fv3::lanepath path, const StereoSignal& input,
+                         const Poison& poison = {})
+{
+    return render (*makeTail (c), c, path, input, poison);
+}
+
+StereoSignal renderEarly (const LaneCase& c, fv3::lanepath path, const StereoSignal& input,
+                          const Poison& poison = {})
+{
+    return render (*makeEarly (c), c, path, input, poison);
 }
 
 void expectSameBits (const StereoSignal& expected, const StereoSignal& actual)
@@ -101,6 +128,93 @@ INSTANTIATE_TEST_SUITE_P (Cases, Fv3LanePaths,
                                            LaneCase { "block65", 96000.0f, 1.0f, 65, -37 },
                                            LaneCase { "smallRoom_8k", 8000.0f, 0.01f, 100, 1 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+// The vector paths run recursions without freeverb3's anti-denormal step where they can prove it changes
+// nothing, and otherwise run them again with it; the portable path always flushes. Input that makes the
+// flush matter (denormals, a NaN, infinities, overflowing values), at blocks around the chunks, with and
+// without denormal results flushing to zero (the plug-in's audio thread flushes them), must still give
+// the portable bits.
+TEST (Fv3LanePaths, InputThatTheFlushChangesGivesThePortableBits)
+{
+    using limits = std::numeric_limits<float>;
+    constexpr float rate = 48000.0f;
+    const struct
+    {
+        const char* name;
+        float value;
+    } hostile[] = { { "denormal", limits::denorm_min() * 3.0f },
+                    { "smallest normal", -limits::min() },
+                    { "NaN", limits::quiet_NaN() },
+                    { "infinity", -limits::infinity() },
+                    { "overflowing", limits::max() },
+                    { "overflowing later", 2.0e37f } };
+    for (const bool flushing : { false, true })
+        for (const auto& h : hostile)
+            for (const long blockSize : { 1L, 64L, 100L })
+            {
+                const FloatingPointMode mode (flushing);
+                SCOPED_TRACE (std::string (h.name) + ", blocks of " + std::to_string (blockSize) +
+                              (flushing ? ", denormals flushed" : ""));
+                StereoSignal input = noiseBurst (3, 0.02f, rate, 9600);
+                // Quiet input that decays into denormals, with the hostile samples in a burst of their own.
+                for (long n = 0; n < input.frames(); ++n)
+                {
+                    input.left[static_cast<size_t> (n)] *= 1.0e-36f;
+                    input.right[static_cast<size_t> (n)] *= 1.0e-36f;
+                }
+                // Alternating signs, so that the filters' memories swing and finite values can overflow.
+                for (long n = 3000; n < 3010; ++n)
+                    (n % 2 == 0 ? input.left : input.right)[static_cast<size_t> (n)] =
+                        n % 4 < 2 ? h.value : -h.value;
+                const LaneCase c { h.name, rate, 0.5f, blockSize, 0 };
+                const StereoSignal portableTail = renderTail (c, fv3::lanepath::portable, input);
+                const StereoSignal portableEarly = renderEarly (c, fv3::lanepath::portable, input);
+                for (const auto path : { fv3::lanepath::sse2, fv3::lanepath::avx2 })
+                {
+                    if (!fv3::lanePathAvailable (path))
+                        continue;
+                    expectSameBits (portableTail, renderTail (c, path, input));
+                    expectSameBits (portableEarly, renderEarly (c, path, input));
+                }
+            }
+}
+
+// A memory gone bad (a NaN, an infinity) reaches the recursions from inside, where input cannot: the
+// vector paths must then run again with the anti-denormal steps and give the portable bits, whichever
+// memory it is, with and without denormal results flushing to zero.
+TEST (Fv3LanePaths, AMemoryGoneBadGivesThePortableBits)
+{
+    constexpr float rate = 48000.0f;
+    const StereoSignal input = noiseBurst (9, 0.02f, rate, 3200);
+    const LaneCase c { "poisoned", rate, 0.5f, 64, 0 };
+    using Render = StereoSignal (*) (const LaneCase&, fv3::lanepath, const StereoSignal&, const Poison&);
+    // Engines of each kind as the renders make them, for their memories' sizes.
+    const std::unique_ptr<fv3::revbase_f> tail = makeTail (c), early = makeEarly (c);
+    const struct
+    {
+        const char* name;
+        Render render;
+        const fv3::statemap& memories;
+    } engines[] = { { "tail", renderTail, tail->signalState() },
+                    { "early reflections", renderEarly, early->signalState() } };
+    for (const bool flushing : { false, true })
+        for (const auto& engine : engines)
+            for (std::size_t item = 0; item < engine.memories.size(); ++item)
+            {
+                if (engine.memories.length (item) == 0) // a delay set to no delay
+                    continue;
+                const FloatingPointMode mode (flushing);
+                const float bad = item % 2 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                : -std::numeric_limits<float>::infinity();
+                const Poison poison { 1280, item, engine.memories.length (item) / 2, bad };
+                SCOPED_TRACE (std::string (engine.name) + ", memory " + std::to_string (item) +
+                              (flushing ? ", denormals flushed" : ""));
+                const StereoSignal portable = engine.render (c, fv3::lanepath::portable, input, poison);
+                for (const auto path : { fv3::lanepath::sse2, fv3::lanepath::avx2 })
+                    if (fv3::lanePathAvailable (path))
+                        expectSameBits (portable, engine.render (c, path, input, poison));
+            }
+}
+
 // A sleeping reverb only advances the tail's modulation. After it, the tail must sound exactly as one that
 // processed the same stretch of silence: from a fresh start (the oscillators' first values are zeros,
 // which the fast advance hands back to the exact one), across the oscillators' renormalisation and for

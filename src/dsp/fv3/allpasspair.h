@@ -2,19 +2,69 @@
 // stage side by side as the two lanes of a pair. Each allpass sees its own input samples in order, so
 // every value is the one the sample-by-sample chain makes; what changes is that the indices and the
 // interpolator's memory stay in registers for a whole chunk, and left and right share their arithmetic.
-// (Running several stages at once as a wavefront measured no faster: the loop is bound by its instruction
-// count, not by the interpolators' recursions. A stage object holding references to its taps was slower.)
+// The loop is bound by the interpolator's recursion, sample to sample; what shortens that recursion pays.
+// (Running all stages at once as a wavefront, on eight AVX2 lanes with gathers, measured no faster: the
+// gathers and the lane bookkeeping cost what the overlap saved. A stage object holding references to its
+// taps was slower.)
 #pragma once
 
 #include "fv3/delaym.h"
 #include "fv3/lanes.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace fv3
 {
 
+// Steps a left and a right allpassm side by side, the lanes of a pair, over m samples of lr (left and
+// right interleaved), in place, the way allpassm::process steps one: z = read, v = x + z g, write v,
+// y = z - v g, the read through freeverb3's flush.
+//
+// The flush sits on the interpolator's recursion, where it adds to the time of every sample. Unflushed,
+// the recursion runs on the unflushed value, and the loop only notes whether the flush would have changed
+// one (a denormal, infinite or NaN read). If it would, the function returns false with the lines' indices
+// and interpolators untouched; the caller puts back what it wrote and runs the flushed loop.
+template <typename Pair, bool unflushed>
+bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const TapRow& tr, float* lr, long m)
+{
+    modline::Cursor l = left.cursor(), r = right.cursor();
+    const Pair g = Pair::of (left.getfeedback(), right.getfeedback());
+    Pair last = Pair::of (l.last, r.last);
+    Pair flushed = Pair::of (0.0f, 0.0f); // the bits the flush would have changed
+    for (long s = 0; s < m; ++s)
+    {
+        const float* const pl = l.readPoint (tl.whole[s]);
+        const float* const pr = r.readPoint (tr.whole[s]);
+        const Pair read = Pair::gather (pl - 1, pr - 1) +
+                          Pair::gather (tl.eta + s, tr.eta + s) * (Pair::gather (pl, pr) - last);
+        if (unflushed)
+        {
+            flushed = flushed | bitsApart (flush (read), read);
+            last = read;
+        }
+        else
+            last = flush (read);
+        l.advanceRead();
+        r.advanceRead();
+
+        const Pair z = last;
+        const Pair v = Pair::load (lr + 2 * s) + z * g;
+        l.write (v.first());
+        r.write (v.second());
+        (z - v * g).store (lr + 2 * s);
+    }
+    if (unflushed && flushed.anyBitSet())
+        return false;
+    l.last = last.first();
+    r.last = last.second();
+    left.moveTo (l);
+    right.moveTo (r);
+    return true;
+}
+
 // One stage of the diffuser chain over m samples of lr (left and right interleaved), in place: a left and
-// a right allpassm stepped as the lanes of a pair, the way allpassm::process steps one: z = read,
-// v = x + z g, write v, y = z - v g.
+// a right allpassm stepped as the lanes of a pair.
 template <typename Pair>
 void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, const TapRow& rightTaps,
                      float* lr, long m)
@@ -34,28 +84,22 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
         tr = &ownRight;
     }
 
-    modline::Cursor l = left.cursor(), r = right.cursor();
-    const Pair g = Pair::of (left.getfeedback(), right.getfeedback());
-    Pair last = Pair::of (l.last, r.last);
-    for (long s = 0; s < m; ++s)
+    // The unflushed loop first, where what it overwrites can be put back: the input, and the samples of
+    // each line that its writes replace (m of them, all different where the line is that long). The
+    // portable pair keeps to the flushed loop, the reference the vector paths are tested against.
+    if (!std::is_same_v<Pair, portable_pair> && left.getsize() >= m && right.getsize() >= m)
     {
-        const float* const pl = l.readPoint (tl->whole[s]);
-        const float* const pr = r.readPoint (tr->whole[s]);
-        last = flush (Pair::gather (pl - 1, pr - 1) +
-                      Pair::gather (tl->eta + s, tr->eta + s) * (Pair::gather (pl, pr) - last));
-        l.advanceRead();
-        r.advanceRead();
-
-        const Pair z = last;
-        const Pair v = Pair::load (lr + 2 * s) + z * g;
-        l.write (v.first());
-        r.write (v.second());
-        (z - v * g).store (lr + 2 * s);
+        float input[2 * TapRow::kLength], replacedLeft[TapRow::kLength], replacedRight[TapRow::kLength];
+        std::copy (lr, lr + 2 * m, input);
+        left.copyAhead (replacedLeft, m);
+        right.copyAhead (replacedRight, m);
+        if (stepAllpassPair<Pair, true> (left, right, *tl, *tr, lr, m))
+            return;
+        std::copy (input, input + 2 * m, lr);
+        left.putBackAhead (replacedLeft, m);
+        right.putBackAhead (replacedRight, m);
     }
-    l.last = last.first();
-    r.last = last.second();
-    left.moveTo (l);
-    right.moveTo (r);
+    stepAllpassPair<Pair, false> (left, right, *tl, *tr, lr, m);
 }
 
 } // namespace fv3

@@ -80,6 +80,19 @@ public:
     // Sizes <= 0 are ignored; the excursion is limited to 0..size. The gain or feedback is kept.
     void setsize (long size, long excursion);
     long getsize() const { return line.length; }
+    // The n samples that the next n writes replace, oldest first (n at most getsize()), and putting them
+    // back as they were (the indices are not moved by either).
+    void copyAhead (float* to, long n) const
+    {
+        const long run = std::min (n, line.length - line.writeIndex);
+        std::copy (line.ring + line.writeIndex, line.ring + line.writeIndex + run, to);
+        std::copy (line.ring, line.ring + (n - run), to + run);
+    }
+    void putBackAhead (const float* from, long n)
+    {
+        Cursor writer = line;
+        writer.writeEvery (from, 1, n);
+    }
     long getexcursion() const { return line.excursion; }
     float getlast() const { return line.last; }
     void mute();

@@ -41,14 +41,15 @@ private:
 
 // One step of a direct-form-I biquad, on a float or on lanes of floats: the one place its order of
 // operations is written, shared by biquad and the tail's loop bank.
-template <typename T>
+template <typename T, bool flushes = true>
 T directFormOneStep (const T& x, const T& b0, const T& b1, const T& b2, const T& a1, const T& a2, T& x1,
                      T& x2, T& y1, T& y2)
 {
     T acc = x * b0;
     acc = acc + (b1 * x1 + b2 * x2);
     acc = acc - (a1 * y1 + a2 * y2);
-    acc = flush (acc);
+    if constexpr (flushes)
+        acc = flush (acc);
     x2 = x1;
     x1 = x;
     y2 = y1;

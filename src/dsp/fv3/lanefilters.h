@@ -63,7 +63,26 @@ public:
     biquadlanes (const biquadlanes&) = delete;
     biquadlanes& operator= (const biquadlanes&) = delete;
 
-    Lanes process (const Lanes& x) { return directFormOneStep (x, b0, b1, b2, a1, a2, x1, x2, y1, y2); }
+    // Without `flushes`, the step leaves out freeverb3's anti-denormal step (see denormalResultsFlushToZero).
+    template <bool flushes = true>
+    Lanes process (const Lanes& x)
+    {
+        return directFormOneStep<Lanes, flushes> (x, b0, b1, b2, a1, a2, x1, x2, y1, y2);
+    }
+
+    // The memories, to go back to them.
+    struct Memories
+    {
+        Lanes x1, x2, y1, y2;
+    };
+    Memories memories() const { return { x1, x2, y1, y2 }; }
+    void restore (const Memories& m)
+    {
+        x1 = m.x1;
+        x2 = m.x2;
+        y1 = m.y1;
+        y2 = m.y2;
+    }
 
 private:
     Filters objects;
@@ -106,12 +125,22 @@ public:
     iir1stlanes (const iir1stlanes&) = delete;
     iir1stlanes& operator= (const iir1stlanes&) = delete;
 
+    // Without `flushes`, the step leaves out freeverb3's anti-denormal step (see denormalResultsFlushToZero).
+    template <bool flushes = true>
     Lanes process (const Lanes& x)
     {
-        const Lanes y = flush (x * b1 + state);
-        state = flush (y * a2 + x * b2);
+        Lanes y = x * b1 + state;
+        if constexpr (flushes)
+            y = flush (y);
+        state = y * a2 + x * b2;
+        if constexpr (flushes)
+            state = flush (state);
         return y;
     }
+
+    // The memory, to go back to it.
+    Lanes memory() const { return state; }
+    void restore (const Lanes& memory) { state = memory; }
 
 private:
     Filters objects;

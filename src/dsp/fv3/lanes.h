@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -196,6 +197,32 @@ struct portable_pair
     {
         return { { fv3::flush (x.v[0]), fv3::flush (x.v[1]) } };
     }
+    // The bits in which the two differ (as floats), and whether any bit is set.
+    friend portable_pair bitsApart (const portable_pair& x, const portable_pair& y)
+    {
+        return { { fromBits (bitsOf (x.v[0]) ^ bitsOf (y.v[0])),
+                   fromBits (bitsOf (x.v[1]) ^ bitsOf (y.v[1])) } };
+    }
+    friend portable_pair operator| (const portable_pair& x, const portable_pair& y)
+    {
+        return { { fromBits (bitsOf (x.v[0]) | bitsOf (y.v[0])),
+                   fromBits (bitsOf (x.v[1]) | bitsOf (y.v[1])) } };
+    }
+    bool anyBitSet() const { return (bitsOf (v[0]) | bitsOf (v[1])) != 0; }
+
+private:
+    static std::uint32_t bitsOf (float f)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &f, sizeof bits);
+        return bits;
+    }
+    static float fromBits (std::uint32_t bits)
+    {
+        float f;
+        std::memcpy (&f, &bits, sizeof f);
+        return f;
+    }
 };
 
 #if defined(__SSE2__)
@@ -228,6 +255,12 @@ struct sse2_pair
     friend sse2_pair operator- (const sse2_pair& a, const sse2_pair& b) { return { _mm_sub_ps (a.x, b.x) }; }
     friend sse2_pair operator* (const sse2_pair& a, const sse2_pair& b) { return { _mm_mul_ps (a.x, b.x) }; }
     friend sse2_pair flush (const sse2_pair& a) { return { flush4 (a.x) }; }
+    friend sse2_pair bitsApart (const sse2_pair& a, const sse2_pair& b) { return { _mm_xor_ps (a.x, b.x) }; }
+    friend sse2_pair operator| (const sse2_pair& a, const sse2_pair& b) { return { _mm_or_ps (a.x, b.x) }; }
+    bool anyBitSet() const
+    {
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_castps_si128 (x), _mm_setzero_si128())) != 0xffff;
+    }
 };
 #endif
 

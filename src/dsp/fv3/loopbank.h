@@ -11,6 +11,7 @@
 #include "fv3/lanes.h"
 
 #include <array>
+#include <limits>
 
 namespace fv3
 {
@@ -65,7 +66,7 @@ struct scalarlines
 
     bool allAt (long excursion) const { return fv3::allAt (cursor, excursion); }
 
-    template <bool ownTaps>
+    template <bool ownTaps, bool flushes = true>
     Lanes read (const looptaps& taps, long s)
     {
         float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
@@ -87,7 +88,9 @@ struct scalarlines
             older[k] = p[-1];
             c.advanceRead();
         }
-        last = flush (Lanes::gather (older) + Lanes::gather (eta) * (Lanes::gather (newer) - last));
+        last = Lanes::gather (older) + Lanes::gather (eta) * (Lanes::gather (newer) - last);
+        if constexpr (flushes)
+            last = flush (last);
         return last;
     }
 
@@ -101,6 +104,13 @@ struct scalarlines
     }
 
     void finishChunk() {}
+    // Its writes go to the lines at once, so a chunk cannot be run again.
+    bool holdsWrites() const { return false; }
+    struct Start
+    {
+    };
+    Start start() const { return {}; }
+    void restart (const Start&) {}
 };
 
 // The lines a lane type works with; a lane type with a faster way to reach memory brings its own.
@@ -156,21 +166,59 @@ public:
     // mix, which is also what the loop delays store (times their gains).
     // ownTaps: some line's excursion differs from its row's (a line limited by its size), so every line
     // checks and makes its own taps where needed.
-    template <bool ownTaps>
+    // Without `flushes`, the recursions leave out freeverb3's anti-denormal step; see startOfChunk.
+    template <bool ownTaps, bool flushes = true>
     void step (float l, float r, const Taps& taps, long s, float (&out)[kLaneCount])
     {
         const Lanes in = delayLines.last + Lanes::of (l, l, -l, -l, r, r, -r, -r);
-        const Lanes shelved = low.process (high.process (in));
+        const Lanes shelved = low.template process<flushes> (high.template process<flushes> (in));
 
         // Diffusers (freeverb3 allpassm): z = read, v = x + z g, y = z - v g.
-        const Lanes z = diffuserLines.template read<ownTaps> (taps, s);
+        const Lanes z = diffuserLines.template read<ownTaps, flushes> (taps, s);
         const Lanes v = shelved + z * diffuserFeedback;
         diffuserLines.write (v);
         const Lanes mixed = hadamard (z - v * diffuserFeedback);
         mixed.store (out);
 
-        delayLines.template read<ownTaps> (taps, s);
+        delayLines.template read<ownTaps, flushes> (taps, s);
         delayLines.write (delayGain * mixed);
+    }
+
+    // Where the lines hold their writes to the end of a chunk, a chunk can be run again from its start:
+    // the state at the start is the shelves' memories and the lines' read indices and interpolators. A
+    // chunk run without the anti-denormal steps on a thread that flushes denormal results (see
+    // denormalResultsFlushToZero) gives the flushed bits unless some value in it was not finite; every
+    // such value reaches the chunk's outputs in its step, or is still in a memory at its end.
+    bool canRunAgain() const { return diffuserLines.holdsWrites() && delayLines.holdsWrites(); }
+    struct Start
+    {
+        typename biquadlanes<Lanes>::Memories high, low;
+        typename lines_for<Lanes>::type::Start diffusers, delays;
+    };
+    Start startOfChunk() const
+    {
+        return { high.memories(), low.memories(), diffuserLines.start(), delayLines.start() };
+    }
+    void runAgainFrom (const Start& start)
+    {
+        high.restore (start.high);
+        low.restore (start.low);
+        diffuserLines.restart (start.diffusers);
+        delayLines.restart (start.delays);
+    }
+    // Whether the memories a chunk leaves (the shelves', the interpolators') are all finite.
+    bool memoriesFinite() const
+    {
+        const auto finite = [] (const Lanes& lanes)
+        {
+            alignas (32) float values[kLaneCount];
+            lanes.store (values);
+            return allWithin (values, kLaneCount, std::numeric_limits<float>::max());
+        };
+        const auto h = high.memories(), w = low.memories();
+        return finite (h.x1) && finite (h.x2) && finite (h.y1) && finite (h.y2) && finite (w.x1) &&
+               finite (w.x2) && finite (w.y1) && finite (w.y2) && finite (diffuserLines.last) &&
+               finite (delayLines.last);
     }
 
     // After the last step of a chunk: lines that hold their writes back store them.

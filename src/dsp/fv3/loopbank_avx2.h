@@ -74,7 +74,7 @@ public:
 
     bool allAt (long excursion) const { return fv3::allAt (cursor, excursion); }
 
-    template <bool ownTaps>
+    template <bool ownTaps, bool flushes = true>
     FV3_AVX2 avx2_lanes read (const looptaps& taps, long s)
     {
         __m256i whole;
@@ -103,7 +103,9 @@ public:
         const __m256 olderValues = inLaneOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
         const __m256 newerValues = inLaneOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
 
-        last = flush (avx2_lanes { olderValues } + avx2_lanes { eta } * (avx2_lanes { newerValues } - last));
+        last = avx2_lanes { olderValues } + avx2_lanes { eta } * (avx2_lanes { newerValues } - last);
+        if constexpr (flushes)
+            last = flush (last);
 
         const __m256i next = _mm256_add_epi32 (readIndex, _mm256_set1_epi32 (1));
         readIndex = _mm256_and_si256 (next, _mm256_cmpgt_epi32 (length, next)); // wraps to 0 at the length
@@ -121,6 +123,21 @@ public:
         lanes.store (values);
         for (std::size_t k = 0; k < kLaneCount; ++k)
             cursor[k].write (values[k]);
+    }
+
+    // A chunk whose writes are held can be run again from where its reads started.
+    bool holdsWrites() const { return holdWrites; }
+    struct Start
+    {
+        __m256i readIndex;
+        avx2_lanes last;
+    };
+    FV3_AVX2 Start start() const { return { readIndex, last }; }
+    FV3_AVX2 void restart (const Start& at)
+    {
+        readIndex = at.readIndex;
+        last = at.last;
+        held = 0;
     }
 
     FV3_AVX2 void finishChunk()

@@ -59,6 +59,19 @@ inline float flush (float v)
 #endif
 }
 
+// Whether this thread's arithmetic flushes denormal results to zero (the plug-in's audio thread does).
+// There every result is a normal number, a zero or not finite, so freeverb3's anti-denormal step changes
+// only values that are not finite: a recursion may then run without it, and a run that met no value that
+// was not finite gives the bits of a run with it.
+inline bool denormalResultsFlushToZero()
+{
+#if defined(__SSE2__)
+    return (_mm_getcsr() & 0x8000u) != 0; // MXCSR's flush-to-zero bit
+#else
+    return false;
+#endif
+}
+
 // Health checks of the engines' state: a value is within a limit when it is finite and no larger in
 // magnitude. NaN fails the comparison, so it is never within.
 inline bool within (float v, float limit) { return std::abs (v) <= limit; }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace fv3
 {
@@ -296,15 +298,35 @@ template <bool ownTaps, typename Lanes>
 void zrev2_f::runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r,
                            const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m)
 {
+    // The wider path first runs the chunk without the anti-denormal steps where that gives the same bits.
+    if (isAvx2<Lanes> && loop.canRunAgain() && denormalResultsFlushToZero())
+    {
+        const auto start = loop.startOfChunk();
+        runLoopSteps<ownTaps, false> (loop, l, r, taps, wetL, wetR, m);
+        constexpr float largest = std::numeric_limits<float>::max();
+        if (allWithin (wetL, m, largest) && allWithin (wetR, m, largest) && loop.memoriesFinite())
+        {
+            loop.finishChunk();
+            return;
+        }
+        loop.runAgainFrom (start);
+    }
+    runLoopSteps<ownTaps, true> (loop, l, r, taps, wetL, wetR, m);
+    loop.finishChunk();
+}
+
+template <bool ownTaps, bool flushes, typename Lanes>
+void zrev2_f::runLoopSteps (loopbank<Lanes>& loop, const float* l, const float* r,
+                            const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m)
+{
     for (long s = 0; s < m; ++s)
     {
         float x[kChannels];
-        loop.template step<ownTaps> (l[s], r[s], taps, s, x);
+        loop.template step<ownTaps, flushes> (l[s], r[s], taps, s, x);
         // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
         wetL[s] = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
         wetR[s] = static_cast<float> (0.2 * static_cast<double> (((x[4] + x[5]) - x[6]) - x[7]));
     }
-    loop.finishChunk();
 }
 
 // The output filters and the mix run left and right side by side, each lane doing what one side's chain
@@ -322,14 +344,39 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
     dryDelayL.process (inL, driedL, m);
     dryDelayR.process (inR, driedR, m);
 
-    iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
     for (long s = 0; s < m; ++s)
     {
-        const Pair o = Pair::of (spinCombL.process (wetL[s], spin[s]), spinCombR.process (wetR[s], -spin[s]));
-        const Pair h = lpf.process (hpf.process (o));
-        filteredL[s] = h.first();
-        filteredR[s] = h.second();
+        filteredL[s] = spinCombL.process (wetL[s], spin[s]);
+        filteredR[s] = spinCombR.process (wetR[s], -spin[s]);
     }
+    iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
+    // Where that gives the same bits, the filters first run without their anti-denormal steps: a value
+    // that was not finite would reach the filtered samples or stay in a memory.
+    bool filtered = false;
+    if (!std::is_same_v<Pair, portable_pair> && denormalResultsFlushToZero())
+    {
+        const Pair hpfMemory = hpf.memory(), lpfMemory = lpf.memory();
+        float unflushedL[kChunk], unflushedR[kChunk];
+        runOutputFilters<false> (hpf, lpf, filteredL, filteredR, unflushedL, unflushedR, m);
+        constexpr float largest = std::numeric_limits<float>::max();
+        float memories[4];
+        hpf.memory().store (memories);
+        lpf.memory().store (memories + 2);
+        filtered = allWithin (unflushedL, m, largest) && allWithin (unflushedR, m, largest) &&
+                   allWithin (memories, 4, largest);
+        if (filtered)
+        {
+            std::copy (unflushedL, unflushedL + m, filteredL);
+            std::copy (unflushedR, unflushedR + m, filteredR);
+        }
+        else
+        {
+            hpf.restore (hpfMemory);
+            lpf.restore (lpfMemory);
+        }
+    }
+    if (!filtered)
+        runOutputFilters<true> (hpf, lpf, filteredL, filteredR, filteredL, filteredR, m);
     wetDelayL.process (filteredL, filteredL, m);
     wetDelayR.process (filteredR, filteredR, m);
 
@@ -342,6 +389,19 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
         const Pair out = flush ((f * w1 + swapped (f) * w2) + dried);
         outL[s] = out.first();
         outR[s] = out.second();
+    }
+}
+
+template <bool flushes, typename Pair>
+void zrev2_f::runOutputFilters (iir1stlanes<Pair>& hpf, iir1stlanes<Pair>& lpf, const float* inL,
+                                const float* inR, float* outL, float* outR, long m)
+{
+    for (long s = 0; s < m; ++s)
+    {
+        const Pair h =
+            lpf.template process<flushes> (hpf.template process<flushes> (Pair::of (inL[s], inR[s])));
+        outL[s] = h.first();
+        outR[s] = h.second();
     }
 }
 

@@ -77,6 +77,12 @@ private:
     template <bool ownTaps, typename Lanes>
     void runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r,
                       const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m);
+    template <bool ownTaps, bool flushes, typename Lanes>
+    void runLoopSteps (loopbank<Lanes>& loop, const float* l, const float* r,
+                       const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m);
+    template <bool flushes, typename Pair>
+    static void runOutputFilters (iir1stlanes<Pair>& hpf, iir1stlanes<Pair>& lpf, const float* inL,
+                                  const float* inR, float* outL, float* outR, long m);
     template <typename Pair>
     void mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
                     const float* inR, float* outL, float* outR, long m);
