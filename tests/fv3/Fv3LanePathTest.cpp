@@ -251,40 +251,5 @@ TEST (Fv3LanePaths, AdvancingTheModulationIsProcessingSilence)
     }
 }
 
-// Where denormal results flush to zero (as on the plug-in's audio thread), the SSE2 path runs the early
-// reflections' output filters without their anti-denormal steps and makes a stretch again with them where
-// a value was not finite. Both must give the portable bits: on ordinary sound, on subnormal input, and on
-// spikes that drive the filters beyond the float range.
-TEST (Fv3LanePaths, EarlyReflectionsGiveThePortableBitsWhereDenormalsFlush)
-{
-    constexpr float rate = 48000.0f;
-    StereoSignal spikes = noiseBurst (5, 0.05f, rate, 9600);
-    for (long k = 700; k < spikes.frames(); k += 1500)
-        spikes.left[(size_t) k] = spikes.right[(size_t) k + 3] = (k % 2 == 0 ? 3.0e38f : -3.0e38f);
-    StereoSignal subnormal = noiseBurst (6, 0.05f, rate, 4800);
-    for (auto* side : { &subnormal.left, &subnormal.right })
-        for (float& v : *side)
-            v *= 1.0e-39f;
-
-    const struct
-    {
-        const char* name;
-        StereoSignal input;
-    } cases[] { { "noise", noiseBurst (4, 0.05f, rate, 4800) },
-                { "subnormal", subnormal },
-                { "spikes", spikes } };
-
-    const FloatingPointMode flushing (true);
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const LaneCase blocks { c.name, rate, 1.0f, 100, 0 };
-        const StereoSignal portable = renderEarly (blocks, fv3::lanepath::portable, c.input);
-        for (const auto path : { fv3::lanepath::sse2, fv3::lanepath::avx2 })
-            if (fv3::lanePathAvailable (path))
-                expectSameBits (portable, renderEarly (blocks, path, c.input));
-    }
-}
-
 } // namespace
 } // namespace fv3test

@@ -4,12 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <type_traits>
-
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace fv3
 {
@@ -88,40 +85,8 @@ long placeTaps (const std::array<Reflection, 18>& pattern, float totalFactor, st
     return tapLineLength (pattern, totalFactor);
 }
 
-#if defined(__SSE2__)
-// On a thread that flushes denormal results to zero (the plug-in's audio thread), every result of an
-// operation is a normal number, a zero or not finite, so the anti-denormal step only ever clears values that
-// are not finite. Without it a filter's memories stay in registers for fewer cycles per sample.
-bool flushesDenormalResults() { return (_mm_getcsr() & _MM_FLUSH_ZERO_ON) != 0; }
-
-// sse2_pair whose anti-denormal step does nothing: for such a thread, with a check afterwards.
-struct unflushed_pair
-{
-    static constexpr std::size_t width = 2;
-    __m128 x;
-
-    static unflushed_pair of (float a, float b) { return { sse2_pair::of (a, b).x }; }
-    static unflushed_pair load (const float* p) { return { sse2_pair::load (p).x }; }
-    void store (float* p) const { sse2_pair { x }.store (p); }
-    float first() const { return sse2_pair { x }.first(); }
-    float second() const { return sse2_pair { x }.second(); }
-
-    friend unflushed_pair operator+ (const unflushed_pair& a, const unflushed_pair& b)
-    {
-        return { _mm_add_ps (a.x, b.x) };
-    }
-    friend unflushed_pair operator- (const unflushed_pair& a, const unflushed_pair& b)
-    {
-        return { _mm_sub_ps (a.x, b.x) };
-    }
-    friend unflushed_pair operator* (const unflushed_pair& a, const unflushed_pair& b)
-    {
-        return { _mm_mul_ps (a.x, b.x) };
-    }
-    friend unflushed_pair flush (const unflushed_pair& a) { return a; }
-};
-#endif
-
+// For the few values of a chunk, in line: a loop that vectorises costs less than the call that
+// fv3::allWithin makes to pick its widest path.
 bool allFinite (const float* values, long n)
 {
     int notFinite = 0;
@@ -129,6 +94,79 @@ bool allFinite (const float* values, long n)
         notFinite |= std::abs (values[k]) <= std::numeric_limits<float>::max() ? 0 : 1;
     return notFinite == 0;
 }
+
+// The recursions after the delays, a chunk at a time: the cross-feed and diffusion allpasses and the output
+// filters, left and right side by side as the lanes of a pair, each lane doing what one side's chain does.
+// Made for each chunk: as locals their memories stay in registers, where a longer-lived object's would go
+// through memory on every sample (a store through the float pointers could change it, for all the compiler
+// knows).
+template <typename Pair>
+class OutputChain
+{
+public:
+    struct Levels
+    {
+        float dry, wet1, wet2;
+    };
+
+    OutputChain (biquad& crossL, biquad& crossR, biquad& diffusionL, biquad& diffusionR, iir_1st& hpfL,
+                 iir_1st& hpfR, iir_1st& lpfL, iir_1st& lpfR)
+        : crossAllpass ({ &crossL, &crossR }), diffusionAllpass ({ &diffusionL, &diffusionR }),
+          hpf ({ &hpfL, &hpfR }), lpf ({ &lpfL, &lpfR })
+    {
+    }
+
+    // Without `flushes`, the steps leave out freeverb3's anti-denormal step (see denormalResultsFlushToZero).
+    template <bool flushes>
+    void run (const Levels& levels, const float* driedL, const float* driedR, const float* wetL,
+              const float* wetR, const float* crossL, const float* crossR, float* outL, float* outR, long m)
+    {
+        const Pair dry = Pair::of (levels.dry, levels.dry);
+        const Pair w1 = Pair::of (levels.wet1, levels.wet1), w2 = Pair::of (levels.wet2, levels.wet2);
+        for (long k = 0; k < m; ++k)
+        {
+            const Pair dried = Pair::of (driedL[k], driedR[k]) * dry;
+            const Pair wet = Pair::of (wetL[k], wetR[k]);
+            const Pair c = crossAllpass.template process<flushes> (Pair::of (crossL[k], crossR[k]));
+            const Pair s = diffusionAllpass.template process<flushes> (w1 * wet + w2 * c);
+            const Pair out = dried + lpf.template process<flushes> (hpf.template process<flushes> (s));
+            outL[k] = out.first();
+            outR[k] = out.second();
+        }
+    }
+
+    struct Memories
+    {
+        typename biquadlanes<Pair>::Memories cross, diffusion;
+        Pair hpf, lpf;
+    };
+    Memories memories() const
+    {
+        return { crossAllpass.memories(), diffusionAllpass.memories(), hpf.memory(), lpf.memory() };
+    }
+    void restore (const Memories& m)
+    {
+        crossAllpass.restore (m.cross);
+        diffusionAllpass.restore (m.diffusion);
+        hpf.restore (m.hpf);
+        lpf.restore (m.lpf);
+    }
+
+    bool memoriesFinite() const
+    {
+        const Memories m = memories();
+        const Pair pairs[] { m.cross.x1,     m.cross.x2,     m.cross.y1,     m.cross.y2, m.diffusion.x1,
+                             m.diffusion.x2, m.diffusion.y1, m.diffusion.y2, m.hpf,      m.lpf };
+        float values[2 * std::size (pairs)];
+        for (size_t k = 0; k < std::size (pairs); ++k)
+            pairs[k].store (values + 2 * k);
+        return allFinite (values, (long) std::size (values));
+    }
+
+private:
+    biquadlanes<Pair> crossAllpass, diffusionAllpass;
+    iir1stlanes<Pair> hpf, lpf;
+};
 } // namespace
 
 earlyref_f::earlyref_f()
@@ -292,12 +330,9 @@ void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& 
     }
 }
 
-// The filters and the mix run left and right side by side, each lane doing what one side's chain does.
 // The cross terms read the other side's input and reflections, which are known before the filters run,
-// and so are the short delays' outputs: the delays run first, a run of samples at a time, and the loop
-// keeps only the recursions. The filter pairs are made for each chunk: as locals their memories stay in
-// registers, where a longer-lived object's would go through memory on every sample (a store through the
-// float pointers could change it, for all the compiler knows).
+// and so are the short delays' outputs: the delays run first, a run of samples at a time, and the loop of
+// OutputChain keeps only the recursions.
 template <typename Pair>
 void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                             float* outR, long m)
@@ -316,75 +351,21 @@ void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, 
     crossDelayL.process (crossL, crossL, m);
     crossDelayR.process (crossR, crossR, m);
 
-#if defined(__SSE2__)
-    if constexpr (std::is_same_v<Pair, sse2_pair>)
-        if (flushesDenormalResults() &&
-            filterAndMixWithoutFlushes (driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m))
+    OutputChain<Pair> chain (crossAllpassL, crossAllpassR, diffusionAllpassL, diffusionAllpassR, outHpfL,
+                             outHpfR, outLpfL, outLpfR);
+    const typename OutputChain<Pair>::Levels levels { getdryr(), wet1, wet2 };
+    // Where that gives the same bits, the recursions first run without their anti-denormal steps: a value
+    // that was not finite would reach the output (every filter passes its input on, and no gain makes it
+    // finite) or stay in a memory.
+    if (!std::is_same_v<Pair, portable_pair> && denormalResultsFlushToZero())
+    {
+        const auto before = chain.memories();
+        chain.template run<false> (levels, driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);
+        if (allFinite (outL, m) && allFinite (outR, m) && chain.memoriesFinite())
             return;
-#endif
-    filterAndMix<Pair> (driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);
-}
-
-template <typename Pair>
-void earlyref_f::filterAndMix (const float* driedL, const float* driedR, const float* wetL, const float* wetR,
-                               const float* crossL, const float* crossR, float* outL, float* outR, long m)
-{
-    biquadlanes<Pair> crossAllpass ({ &crossAllpassL, &crossAllpassR });
-    biquadlanes<Pair> diffusionAllpass ({ &diffusionAllpassL, &diffusionAllpassR });
-    iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
-    const Pair dry = Pair::of (getdryr(), getdryr());
-    const Pair w1 = Pair::of (wet1, wet1), w2 = Pair::of (wet2, wet2);
-    for (long k = 0; k < m; ++k)
-    {
-        const Pair dried = Pair::of (driedL[k], driedR[k]) * dry;
-        const Pair wet = Pair::of (wetL[k], wetR[k]);
-        const Pair c = crossAllpass.process (Pair::of (crossL[k], crossR[k]));
-        const Pair s = diffusionAllpass.process (w1 * wet + w2 * c);
-        const Pair out = dried + lpf.process (hpf.process (s));
-        outL[k] = out.first();
-        outR[k] = out.second();
+        chain.restore (before);
     }
-}
-
-// Where the flush-free run met a value that was not finite, the anti-denormal steps would have cleared it.
-// Such a value reaches the output in its sample (every filter passes its input on, and no gain turns it
-// finite), or stays in a memory at the end: then the run is undone and made again with the steps.
-bool earlyref_f::filterAndMixWithoutFlushes (const float* driedL, const float* driedR, const float* wetL,
-                                             const float* wetR, const float* crossL, const float* crossR,
-                                             float* outL, float* outR, long m)
-{
-#if defined(__SSE2__)
-    biquad* const allpasses[] { &crossAllpassL, &crossAllpassR, &diffusionAllpassL, &diffusionAllpassR };
-    iir_1st* const firstOrders[] { &outHpfL, &outHpfR, &outLpfL, &outLpfR };
-    biquad::Memory allpassMemories[4];
-    float firstOrderMemories[4];
-    for (size_t k = 0; k < 4; ++k)
-    {
-        allpassMemories[k] = allpasses[k]->memory();
-        firstOrderMemories[k] = firstOrders[k]->memory();
-    }
-
-    filterAndMix<unflushed_pair> (driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);
-
-    float memories[4 * 5];
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const biquad::Memory a = allpasses[k]->memory();
-        const float values[5] { a.x1, a.x2, a.y1, a.y2, firstOrders[k]->memory() };
-        std::copy (values, values + 5, memories + 5 * k);
-    }
-    if (allFinite (outL, m) && allFinite (outR, m) && allFinite (memories, 4 * 5))
-        return true;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        allpasses[k]->setMemory (allpassMemories[k]);
-        firstOrders[k]->setMemory (firstOrderMemories[k]);
-    }
-#else
-    (void) driedL, (void) driedR, (void) wetL, (void) wetR, (void) crossL, (void) crossR, (void) outL,
-        (void) outR, (void) m;
-#endif
-    return false;
+    chain.template run<true> (levels, driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);
 }
 
 } // namespace fv3

@@ -38,16 +38,6 @@ private:
     template <typename Pair>
     void mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                     float* outR, long m);
-    // The recursions and the mix of mixOutput, once the delays have run.
-    template <typename Pair>
-    void filterAndMix (const float* driedL, const float* driedR, const float* wetL, const float* wetR,
-                       const float* crossL, const float* crossR, float* outL, float* outR, long m);
-    // filterAndMix without the anti-denormal steps, for a thread that flushes denormal results: true when
-    // that gave the same bits, false (memories as before) when a value was not finite and the steps would
-    // have cleared it.
-    bool filterAndMixWithoutFlushes (const float* driedL, const float* driedR, const float* wetL,
-                                     const float* wetR, const float* crossL, const float* crossR, float* outL,
-                                     float* outR, long m);
 
     void setLRDelay (float ms);
     void setLRCrossApFreq (float fc, float bw);
