@@ -470,23 +470,30 @@ TEST (Fv3StateCheck, ScanAgreesWithTheDefinitionForEveryKindOfValueAndLimit)
                                    -limits::infinity(),
                                    limits::quiet_NaN(),
                                    -limits::quiet_NaN() };
+            // Lengths around the vector loops' steps and their overlapping last loads.
             for (const float v : values)
-                for (const long at : { 0L, 7L, 15L, 16L, 31L, 32L, 34L })
-                {
-                    std::vector<float> data (35, 0.0f);
-                    data[(size_t) at] = v;
-                    bool expected = true;
-                    for (const float x : data)
-                        expected = expected && within (x, limit);
-                    EXPECT_EQ (allWithin (data.data(), (long) data.size(), limit), expected)
-                        << v << " at " << at << ", limit " << limit << (flushDenormals ? " (flushing)" : "");
-                    for (const auto path : { lanepath::portable, lanepath::sse2, lanepath::avx2 })
-                        if (lanePathAvailable (path))
-                        {
-                            EXPECT_EQ (allWithinOn (path, data.data(), (long) data.size(), limit), expected)
-                                << v << " at " << at << ", limit " << limit << ", path " << (int) path;
-                        }
-                }
+                for (const long length : { 3L, 5L, 9L, 35L, 47L })
+                    for (const long at : { 0L, 2L, 4L, 7L, 8L, 15L, 16L, 31L, 32L, 34L, 40L, 46L })
+                    {
+                        if (at >= length)
+                            continue;
+                        std::vector<float> data ((size_t) length, 0.0f);
+                        data[(size_t) at] = v;
+                        bool expected = true;
+                        for (const float x : data)
+                            expected = expected && within (x, limit);
+                        EXPECT_EQ (allWithin (data.data(), (long) data.size(), limit), expected)
+                            << v << " at " << at << " of " << length << ", limit " << limit
+                            << (flushDenormals ? " (flushing)" : "");
+                        for (const auto path : { lanepath::portable, lanepath::sse2, lanepath::avx2 })
+                            if (lanePathAvailable (path))
+                            {
+                                EXPECT_EQ (allWithinOn (path, data.data(), (long) data.size(), limit),
+                                           expected)
+                                    << v << " at " << at << " of " << length << ", limit " << limit
+                                    << ", path " << (int) path;
+                            }
+                    }
         }
     }
 }

@@ -12,21 +12,36 @@
 #include "fv3/lanes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace fv3
 {
 
-// Steps a left and a right allpassm side by side, the lanes of a pair, over m samples of lr (left and
-// right interleaved), in place, the way allpassm::process steps one: z = read, v = x + z g, write v,
-// y = z - v g, the read through freeverb3's flush.
-//
-// The flush sits on the interpolator's recursion, where it adds to the time of every sample. Unflushed,
-// the recursion runs on the unflushed value, and the loop only notes whether the flush would have changed
-// one (a denormal, infinite or NaN read). If it would, the function returns false with the lines' indices
-// and interpolators untouched; the caller puts back what it wrote and runs the flushed loop.
-template <typename Pair, bool unflushed>
-bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const TapRow& tr, float* lr, long m)
+// How a pair of allpasses treats freeverb3's anti-denormal step, which sits on the interpolator's
+// recursion and there adds to the time of every sample:
+// - flushed: as freeverb3 does;
+// - comparedEach: the recursion runs on the unflushed value, and each value is compared with its flushed
+//   one; if any differs (a denormal, infinite or NaN read), the run is not kept;
+// - finiteAtEnd: on a thread that flushes denormal results (see denormalResultsFlushToZero) only values
+//   that are not finite can differ, and any such read reaches the stage's output in its sample (through
+//   z, and through v, since g v is not finite either) or stays in the interpolator: the run is kept if
+//   those are finite.
+enum class flushing
+{
+    flushed,
+    comparedEach,
+    finiteAtEnd
+};
+
+// Steps a left and a right allpassm side by side, the lanes of a pair, over m samples of `in` (left and
+// right interleaved) into `out`, the way allpassm::process steps one: z = read, v = x + z g, write v,
+// y = z - v g. A run that is not kept returns false with the lines' indices and interpolators untouched;
+// the caller puts back what it wrote and runs the flushed steps.
+template <typename Pair, flushing mode>
+bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const TapRow& tr, const float* in,
+                      float* out, long m)
 {
     modline::Cursor l = left.cursor(), r = right.cursor();
     const Pair g = Pair::of (left.getfeedback(), right.getfeedback());
@@ -38,23 +53,25 @@ bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const T
         const float* const pr = r.readPoint (tr.whole[s]);
         const Pair read = Pair::gather (pl - 1, pr - 1) +
                           Pair::gather (tl.eta + s, tr.eta + s) * (Pair::gather (pl, pr) - last);
-        if (unflushed)
-        {
-            flushed = flushed | bitsApart (flush (read), read);
-            last = read;
-        }
-        else
+        if constexpr (mode == flushing::flushed)
             last = flush (read);
+        else
+            last = read;
+        if constexpr (mode == flushing::comparedEach)
+            flushed = flushed | bitsApart (flush (read), read);
         l.advanceRead();
         r.advanceRead();
 
         const Pair z = last;
-        const Pair v = Pair::load (lr + 2 * s) + z * g;
+        const Pair v = Pair::load (in + 2 * s) + z * g;
         l.write (v.first());
         r.write (v.second());
-        (z - v * g).store (lr + 2 * s);
+        (z - v * g).store (out + 2 * s);
     }
-    if (unflushed && flushed.anyBitSet())
+    if (mode == flushing::comparedEach && flushed.anyBitSet())
+        return false;
+    if (mode == flushing::finiteAtEnd && !(allWithin (out, 2 * m, std::numeric_limits<float>::max()) &&
+                                           std::isfinite (last.first()) && std::isfinite (last.second())))
         return false;
     l.last = last.first();
     r.last = last.second();
@@ -63,11 +80,11 @@ bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const T
     return true;
 }
 
-// One stage of the diffuser chain over m samples of lr (left and right interleaved), in place: a left and
-// a right allpassm stepped as the lanes of a pair.
+// One stage of the diffuser chain over m samples of `in` (left and right interleaved) into `out`, another
+// buffer: a left and a right allpassm stepped as the lanes of a pair.
 template <typename Pair>
 void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, const TapRow& rightTaps,
-                     float* lr, long m)
+                     const float* in, float* out, long m)
 {
     // A line too short for the shared excursion makes its own taps.
     TapRow ownLeft, ownRight;
@@ -84,22 +101,24 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
         tr = &ownRight;
     }
 
-    // The unflushed loop first, where what it overwrites can be put back: the input, and the samples of
-    // each line that its writes replace (m of them, all different where the line is that long). The
-    // portable pair keeps to the flushed loop, the reference the vector paths are tested against.
+    // The unflushed loop first, where what it overwrites in the lines can be put back: the samples that
+    // its writes replace (m of them, all different where the line is that long). The portable pair keeps
+    // to the flushed loop, the reference the vector paths are tested against.
     if (!std::is_same_v<Pair, portable_pair> && left.getsize() >= m && right.getsize() >= m)
     {
-        float input[2 * TapRow::kLength], replacedLeft[TapRow::kLength], replacedRight[TapRow::kLength];
-        std::copy (lr, lr + 2 * m, input);
+        float replacedLeft[TapRow::kLength], replacedRight[TapRow::kLength];
         left.copyAhead (replacedLeft, m);
         right.copyAhead (replacedRight, m);
-        if (stepAllpassPair<Pair, true> (left, right, *tl, *tr, lr, m))
+        const bool kept =
+            denormalResultsFlushToZero()
+                ? stepAllpassPair<Pair, flushing::finiteAtEnd> (left, right, *tl, *tr, in, out, m)
+                : stepAllpassPair<Pair, flushing::comparedEach> (left, right, *tl, *tr, in, out, m);
+        if (kept)
             return;
-        std::copy (input, input + 2 * m, lr);
         left.putBackAhead (replacedLeft, m);
         right.putBackAhead (replacedRight, m);
     }
-    stepAllpassPair<Pair, false> (left, right, *tl, *tr, lr, m);
+    stepAllpassPair<Pair, flushing::flushed> (left, right, *tl, *tr, in, out, m);
 }
 
 } // namespace fv3

@@ -31,6 +31,15 @@ long peakSse2 (const float* data, long n, magnitude& peak)
         for (int k = 0; k < 4; ++k)
             largest[k] =
                 max4 (largest[k], _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (data + i + 4 * k)), mask));
+    // The rest four at a time, the last four overlapping what came before: a maximum may see a value
+    // twice.
+    if (n >= 4)
+    {
+        for (; i + 4 <= n; i += 4)
+            largest[0] = max4 (largest[0], _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (data + i)), mask));
+        largest[1] = max4 (largest[1], _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (data + n - 4)), mask));
+        i = n;
+    }
     alignas (16) magnitude lanes[4];
     _mm_store_si128 (reinterpret_cast<__m128i*> (lanes),
                      max4 (max4 (largest[0], largest[1]), max4 (largest[2], largest[3])));
@@ -52,6 +61,17 @@ FV3_AVX2 long peakAvx2 (const float* data, long n, magnitude& peak)
             largest[k] = _mm256_max_epi32 (
                 largest[k],
                 _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (data + i + 8 * k)), mask));
+    // The rest eight at a time, the last eight overlapping what came before: a maximum may see a value
+    // twice.
+    if (n >= 8)
+    {
+        for (; i + 8 <= n; i += 8)
+            largest[0] = _mm256_max_epi32 (
+                largest[0], _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (data + i)), mask));
+        largest[1] = _mm256_max_epi32 (
+            largest[1], _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (data + n - 8)), mask));
+        i = n;
+    }
     const __m256i all = _mm256_max_epi32 (_mm256_max_epi32 (largest[0], largest[1]),
                                           _mm256_max_epi32 (largest[2], largest[3]));
     alignas (32) magnitude lanes[8];

@@ -253,11 +253,12 @@ template <typename Lanes>
 void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                             float* r, long m)
 {
-    float lr[2 * kChunk];
+    // Each stage reads one buffer and writes the other.
+    float lr[2][2 * kChunk];
     for (long s = 0; s < m; ++s)
     {
-        lr[2 * s] = dcCutL.process (inL[s]);
-        lr[2 * s + 1] = dcCutR.process (inR[s]);
+        lr[0][2 * s] = dcCutL.process (inL[s]);
+        lr[0][2 * s + 1] = dcCutR.process (inR[s]);
     }
 
     // The input allpasses share one excursion, so each modulation value's taps are made once per chunk.
@@ -266,16 +267,18 @@ void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1,
 
     // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
     using Pair = typename pair_of<Lanes>::type;
+    static_assert (kInputAllpasses % 2 == 0);
     for (size_t i = 0; i < kInputAllpasses; i += 2)
     {
-        runAllpassPair<Pair> (inputAllpassL[i], inputAllpassR[i], taps.minusU1, taps.plusU2, lr, m);
-        runAllpassPair<Pair> (inputAllpassL[i + 1], inputAllpassR[i + 1], taps.plusU1, taps.minusU2, lr, m);
+        runAllpassPair<Pair> (inputAllpassL[i], inputAllpassR[i], taps.minusU1, taps.plusU2, lr[0], lr[1], m);
+        runAllpassPair<Pair> (inputAllpassL[i + 1], inputAllpassR[i + 1], taps.plusU1, taps.minusU2, lr[1],
+                              lr[0], m);
     }
 
     for (long s = 0; s < m; ++s)
     {
-        l[s] = lr[2 * s];
-        r[s] = lr[2 * s + 1];
+        l[s] = lr[0][2 * s];
+        r[s] = lr[0][2 * s + 1];
     }
 }
 
