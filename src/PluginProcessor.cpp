@@ -21,6 +21,36 @@ static_assert (sorv::parameterSpecs[0].kind == sorv::ParameterKind::choice &&
 
 juce::ParameterID makeID (const char* id) { return { id, parameterVersionHint }; }
 
+// target[i] = source[i] * gain (the same memory or not).
+void multiply (const float* source, float gain, float* target, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        target[i] = source[i] * gain;
+}
+
+// The buffer times gain in place, exactly as AudioBuffer::applyGain leaves it, and whether every result
+// lies within level: one pass instead of two.
+bool applyGainAndCheckWithin (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float gain,
+                              float level) noexcept
+{
+    if (gain == 0.0f)
+    {
+        buffer.clear (0, numSamples);
+        return 0.0f <= level;
+    }
+    int outside = 0;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            samples[i] = samples[i] * gain;
+            outside |= std::abs (samples[i]) <= level ? 0 : 1;
+        }
+    }
+    return outside == 0;
+}
+
 } // namespace
 
 //==============================================================================
@@ -179,30 +209,26 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
     const int numChannels = buffer.getNumChannels();
 
     // Dry path: the host buffer after the input gain.
-    for (int channel = 0; channel < numChannels; ++channel)
-        buffer.applyGain (channel, 0, numSamples, settings.inputGain);
+    const bool inputSilent = applyGainAndCheckWithin (buffer, numChannels, numSamples, settings.inputGain,
+                                                      WetPathSleep::silenceLevel);
 
     // Wet path. Within the prepared block size these keep their storage.
     reverbOut.setSize (numChannels, numSamples, false, false, true);
-    reverbOut.clear();
 
-    const bool inputSilent =
-        SignalGuard::allWithin (buffer, numChannels, numSamples, WetPathSleep::silenceLevel);
     if (wetPathSleep.isAsleep() && inputSilent && !anyStageGliding())
     {
+        reverbOut.clear();
         reverb.skipSilence (numSamples);
         mixIntoOutput (buffer, settings, numChannels, numSamples);
         return;
     }
 
-    reverbIn.setSize (numChannels, numSamples, false, false, true);
-    for (int channel = 0; channel < numChannels; ++channel)
-        reverbIn.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+    // The core writes channels 0 and 1.
+    for (int channel = 2; channel < numChannels; ++channel)
+        reverbOut.clear (channel, 0, numSamples);
 
-    inLoCutFilter.processBlock (reverbIn);
-    resetIfInsane (inLoCutFilter, reverbIn);
-    inHiCutFilter.processBlock (reverbIn);
-    resetIfInsane (inHiCutFilter, reverbIn);
+    reverbIn.setSize (numChannels, numSamples, false, false, true);
+    cutInSeries (inLoCutFilter, inHiCutFilter, buffer, 1.0f, reverbIn);
 
     reverb.process (reverbIn, reverbOut, numSamples);
     // The engines flush broken values from their outputs, so their memories are checked as well: a share
@@ -211,17 +237,14 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
     const bool reverbQuiet = inputSilent && SignalGuard::allWithin (reverbOut, numChannels, numSamples,
                                                                     WetPathSleep::silenceLevel);
 
-    reverbOut.applyGain (wetTrimGain);
-    eqLoCutFilter.processBlock (reverbOut);
-    resetIfInsane (eqLoCutFilter, reverbOut);
-    eqHiCutFilter.processBlock (reverbOut);
-    resetIfInsane (eqHiCutFilter, reverbOut);
+    cutInSeries (eqLoCutFilter, eqHiCutFilter, reverbOut, wetTrimGain, reverbOut);
 
     focus.process (buffer, reverbOut);
     resetIfInsane (focus, reverbOut, focus.hasSaneState());
 
-    air.process (reverbOut);
-    resetIfInsane (air, reverbOut);
+    // A shelf that changed nothing needs no check: its input was checked, and its memories are +0.
+    if (air.process (reverbOut))
+        resetIfInsane (air, reverbOut);
     if (warmth.isEnabled())
     {
         warmth.process (reverbOut);
@@ -239,8 +262,40 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
         fallAsleep();
 
     mixIntoOutput (buffer, settings, numChannels, numSamples);
-    // A finite but huge input can still overflow the gains of the dry path.
-    SignalGuard::zeroNonFinite (buffer, numChannels, numSamples);
+}
+
+template <typename First, typename Second>
+void SorvaneAudioProcessor::cutInSeries (First& first, Second& second, const juce::AudioBuffer<float>& source,
+                                         float gain, juce::AudioBuffer<float>& target) noexcept
+{
+    const int numSamples = target.getNumSamples();
+    const auto check = filterInSeries (first, second, source, gain, target, SignalGuard::runawayLevel);
+    if (check && check->firstWithin)
+    {
+        if (!check->secondWithin)
+        {
+            second.reset();
+            target.clear();
+        }
+        return;
+    }
+
+    if (check)
+    {
+        // As if the stages had run one by one: the first one's output is dropped and the second one runs
+        // on the silence that replaces it.
+        first.reset();
+        target.clear();
+    }
+    else
+    {
+        for (int channel = 0; channel < target.getNumChannels(); ++channel)
+            multiply (source.getReadPointer (channel), gain, target.getWritePointer (channel), numSamples);
+        first.processBlock (target);
+        resetIfInsane (first, target);
+    }
+    second.processBlock (target);
+    resetIfInsane (second, target);
 }
 
 // Filters hold memories of their recent inputs and outputs only, so with a sane input (the stage
@@ -307,7 +362,11 @@ void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, con
         auto* out = buffer.getWritePointer (channel);
         const auto* wet = reverbOut.getReadPointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            out[i] = (out[i] * dryShare + wet[i] * wetShare) * outputGain;
+        {
+            const float mixed = (out[i] * dryShare + wet[i] * wetShare) * outputGain;
+            // A finite but huge input can still overflow the gains of the dry path.
+            out[i] = std::isfinite (mixed) ? mixed : 0.0f;
+        }
     }
 }
 

@@ -115,6 +115,12 @@ private:
     void processSlice (juce::AudioBuffer<float>& buffer, const EngineSettings& settings) noexcept;
     template <typename Stage>
     void resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output, bool stateSane = true) noexcept;
+    // Two cut filters in a row, from source times gain into target (which may be source), each checked as a
+    // stage of its own.
+    template <typename First, typename Second>
+    void cutInSeries (First& first, Second& second, const juce::AudioBuffer<float>& source, float gain,
+                      juce::AudioBuffer<float>& target) noexcept;
+    // The dry and wet mix, with non-finite results silenced.
     void mixIntoOutput (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, int numChannels,
                         int numSamples) noexcept;
     // Stops the wet path until sound arrives, unless sleeping is not allowed.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -94,6 +95,64 @@ TEST (AirEQ, StaysFlatAtZero)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 512; ++i)
             ASSERT_NEAR (block.getSample (ch, i), input.getSample (ch, i), 1.0e-5f) << i;
+}
+
+// The flat shelf is skipped only where running it would change no bit of the samples or of its memories.
+TEST (AirEQ, SkipsTheFlatShelfOnlyWhereRunningItWouldChangeNothing)
+{
+    using Biquad = TransposedBiquad<float>;
+    const struct
+    {
+        const char* name;
+        float sample;
+        bool skipped;
+    } cases[] {
+        { "normal", 0.25f, true },
+        { "tiny normal", -1.0e-37f, true },
+        { "+0", 0.0f, true },
+        { "-0, which the shelf makes +0", -0.0f, false },
+        { "subnormal", 1.0e-40f, false },
+        { "so large that a product overflows", 3.0e38f, false },
+        { "infinite", std::numeric_limits<float>::infinity(), false },
+        { "NaN", notANumber, false },
+    };
+
+    for (const bool flushDenormals : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (flushDenormals ? ", denormals flushed" : ""));
+            juce::FloatVectorOperations::disableDenormalisedNumberSupport (flushDenormals);
+            AirEQ<float> air;
+            air.prepare (48000.0, 2);
+            auto block = noise (2, 64, 4);
+            block.setSample (1, 5, c.sample);
+
+            // What the shelf itself gives: the same coefficients, always run.
+            std::array<Biquad, 2> shelf;
+            for (auto& filter : shelf)
+                filter.coefficients = new Biquad::Coefficients (air.coefficients (0));
+            EXPECT_EQ (shelf[1].leavesUnchanged (block.getReadPointer (1), 64), c.skipped);
+            auto expected = block;
+            Biquad::processChannels (shelf.data(), expected.getArrayOfWritePointers(), 2, 0, 64);
+
+            air.setAmount (0.0f);
+            EXPECT_EQ (air.process (block), !c.skipped) << "whether it reports having run";
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (0, std::memcmp (block.getReadPointer (ch), expected.getReadPointer (ch),
+                                           64 * sizeof (float)))
+                    << "channel " << ch;
+        }
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport (false);
+
+    // A shelf that has run at another gain holds memories and must run, flat or not.
+    Biquad filter;
+    filter.coefficients = new Biquad::Coefficients (AirEQ<float>::makeHighShelf (4.0f, 48000.0f));
+    auto block = noise (1, 16, 6);
+    filter.process (block.getWritePointer (0), 16);
+    *filter.coefficients = AirEQ<float>::makeHighShelf (1.0f, 48000.0f);
+    EXPECT_FALSE (filter.leavesUnchanged (block.getReadPointer (0), 16));
+    filter.reset();
+    EXPECT_TRUE (filter.leavesUnchanged (block.getReadPointer (0), 16));
 }
 
 TEST (AirEQ, ShelfCoefficientsMatchTheCookbookAtTenKilohertz)

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -500,4 +502,165 @@ TEST (CutEQHandOver, RequestsBetweenTwoBlocksEndAsIfAppliedInOrder)
         SCOPED_TRACE (c.name);
         expectHandOverEndsAsIfAppliedInOrder (c.startHz, c.requests);
     }
+}
+
+namespace
+{
+// An input low cut then an input high cut, settled on their cutoffs, as the processor runs them.
+struct CutsInSeries
+{
+    CutsInSeries (float lowCutHz, float highCutHz)
+    {
+        lowCut.prepare (48000.0, 2, 512);
+        highCut.prepare (48000.0, 2, 512);
+        lowCut.setCutoffTarget (lowCutHz);
+        highCut.setCutoffTarget (highCutHz);
+        glideToTheEnd (lowCut);
+        glideToTheEnd (highCut);
+    }
+
+    // What the stages give one by one: the scaled input through the low cut, then through the high cut.
+    // Leaves the low cut's output in `between`.
+    void runOneByOne (const juce::AudioBuffer<float>& input, float gain, juce::AudioBuffer<float>& between,
+                      juce::AudioBuffer<float>& output)
+    {
+        between.makeCopyOf (input);
+        between.applyGain (gain);
+        lowCut.processBlock (between);
+        output.makeCopyOf (between);
+        highCut.processBlock (output);
+    }
+
+    HighPass lowCut;
+    LowPass highCut;
+};
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    return std::max (buffer.getMagnitude (0, 0, buffer.getNumSamples()),
+                     buffer.getMagnitude (1, 0, buffer.getNumSamples()));
+}
+} // namespace
+
+// The SSE2 lanes and the plain loop both give what the two stages give one by one, bit for bit, block after
+// block, in place or not, and report which filter's output left the limit.
+TEST (CutEQInSeries, OnePassGivesWhatTheStagesGiveOneByOne)
+{
+    const struct
+    {
+        const char* name;
+        float lowCutHz, highCutHz, gain;
+        std::vector<int> blockLengths;
+    } cases[] {
+        { "at the defaults", 20.0f, 20000.0f, 1.0f, { 512, 512, 100 } },
+        { "scaled, short blocks", 300.0f, 6000.0f, 0.3548134f, { 1, 2, 3, 7, 64, 1, 33 } },
+        { "close cutoffs", 2000.0f, 2500.0f, 4.0f, { 256, 5 } },
+    };
+
+    for (const auto& c : cases)
+        for (const bool useLanes : { true, false })
+            for (const bool inPlace : { true, false })
+            {
+                SCOPED_TRACE (std::string (c.name) + (useLanes ? ", lanes" : ", plain") +
+                              (inPlace ? ", in place" : ", into another buffer"));
+                CutsInSeries onePass (c.lowCutHz, c.highCutHz), oneByOne (c.lowCutHz, c.highCutHz);
+                juce::int64 seed = 5;
+                for (const int length : c.blockLengths)
+                {
+                    juce::AudioBuffer<float> input (2, length), between (2, length), expected (2, length),
+                        actual (2, length);
+                    fillWithNoise (input, seed++);
+                    oneByOne.runOneByOne (input, c.gain, between, expected);
+
+                    auto& target = inPlace ? input : actual;
+                    const auto check = filterInSeries (onePass.lowCut, onePass.highCut, input, c.gain, target,
+                                                       1.0e8f, useLanes);
+                    ASSERT_TRUE (check.has_value());
+                    EXPECT_TRUE (check->firstWithin && check->secondWithin);
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < length; ++i)
+                            ASSERT_EQ (target.getSample (ch, i), expected.getSample (ch, i))
+                                << "block of " << length << ", channel " << ch << ", sample " << i;
+                }
+            }
+}
+
+TEST (CutEQInSeries, ReportsTheFilterWhoseOutputLeftTheLimitAndKeepsTheSecondAsItWasWhenTheFirstDid)
+{
+    using Biquad = TransposedBiquad<float>;
+    using Set = Biquad::Coefficients;
+    // The first filter passes the noise as it is, the second low-passes it and lifts it fourfold, so that
+    // a limit can lie between their peaks.
+    auto lifted = LowPass::makeCoefficients (3000.0f, 48000.0f);
+    for (int k : { 0, 1, 2 })
+        lifted[(size_t) k] *= 4.0f;
+    const Set::Ptr pass = new Set (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f),
+                   lift = new Set (lifted[0], lifted[1], lifted[2], lifted[3], lifted[4], lifted[5]);
+    const auto makeFilters = [&] (Set::Ptr set)
+    {
+        std::array<Biquad, 2> filters;
+        for (auto& filter : filters)
+            filter.coefficients = set;
+        return filters;
+    };
+
+    // Lifting filters with memories that matter: they have run before.
+    const auto warmedLift = [&]
+    {
+        auto filters = makeFilters (lift);
+        juce::AudioBuffer<float> warmUp (2, 16);
+        fillWithNoise (warmUp, 8);
+        Biquad::processChannels (filters.data(), warmUp.getArrayOfWritePointers(), 2, 0, 16);
+        return filters;
+    };
+
+    juce::AudioBuffer<float> input (2, 128);
+    fillWithNoise (input, 3);
+    juce::AudioBuffer<float> liftedInput (input);
+    auto reference = warmedLift();
+    Biquad::processChannels (reference.data(), liftedInput.getArrayOfWritePointers(), 2, 0, 128);
+    const float inputPeak = peakOf (input), liftedPeak = peakOf (liftedInput);
+    ASSERT_GT (liftedPeak, inputPeak);
+
+    for (const bool useLanes : { true, false })
+        for (const float limit : { liftedPeak, (inputPeak + liftedPeak) * 0.5f, inputPeak * 0.5f })
+        {
+            SCOPED_TRACE (std::string (useLanes ? "lanes" : "plain") + ", limit " + std::to_string (limit));
+            auto first = makeFilters (pass), second = warmedLift(), untouched = warmedLift();
+
+            juce::AudioBuffer<float> output (2, 128);
+            const auto check =
+                Biquad::processStereoCascade (first.data(), second.data(), input.getArrayOfReadPointers(),
+                                              output.getArrayOfWritePointers(), 128, 1.0f, limit, useLanes);
+            EXPECT_EQ (check.firstWithin, inputPeak <= limit);
+            EXPECT_EQ (check.secondWithin, liftedPeak <= limit);
+            if (check.firstWithin)
+                continue;
+
+            // The second filters go on exactly like ones that never ran on this block.
+            juce::AudioBuffer<float> a (2, 32), b (2, 32);
+            fillWithNoise (a, 9);
+            b.makeCopyOf (a);
+            Biquad::processChannels (second.data(), a.getArrayOfWritePointers(), 2, 0, 32);
+            Biquad::processChannels (untouched.data(), b.getArrayOfWritePointers(), 2, 0, 32);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 32; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i));
+        }
+}
+
+TEST (CutEQInSeries, LeavesGlidesAndOtherChannelCountsToTheStagesOneByOne)
+{
+    CutsInSeries gliding (20.0f, 20000.0f), stereo (20.0f, 20000.0f);
+    gliding.highCut.requestCutoff (5000.0f);
+    juce::AudioBuffer<float> input (2, 64), output (2, 64);
+    fillWithNoise (input, 4);
+    output.clear();
+
+    EXPECT_FALSE (filterInSeries (gliding.lowCut, gliding.highCut, input, 1.0f, output, 1.0e8f).has_value());
+    EXPECT_EQ (gliding.highCut.glideStepsLeft(), 96) << "the request is taken, the glide not started";
+    EXPECT_EQ (output.getMagnitude (0, 64), 0.0f);
+
+    juce::AudioBuffer<float> mono (1, 64);
+    EXPECT_FALSE (filterInSeries (stereo.lowCut, stereo.highCut, mono, 1.0f, mono, 1.0e8f).has_value());
 }

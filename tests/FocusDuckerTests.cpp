@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -208,4 +210,100 @@ TEST_F (PreparedFocus, ResetReturnsToUnityGainAndSilentEnvelopesMidDuck)
     focus.process (silence, wet);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (wet.getSample (0, i), 1.0f) << i;
+}
+
+namespace
+{
+// The ducker written the plain way, sample by sample: every channel's follower, the loudest envelope, the
+// gain law and the smoothing, then the ducking. Uses the coefficients and the law of `model`.
+struct SampleBySampleFocus
+{
+    explicit SampleBySampleFocus (const FocusDucker& m, int numFollowers) : model (m)
+    {
+        for (int ch = 0; ch < numFollowers; ++ch)
+            envelopes.push_back (0.0f);
+    }
+
+    void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet)
+    {
+        const int detected =
+            std::min ({ wet.getNumChannels(), dry.getNumChannels(), (int) envelopes.size() });
+        for (int i = 0; i < wet.getNumSamples(); ++i)
+        {
+            float level = 0.0f;
+            for (int ch = 0; ch < detected; ++ch)
+            {
+                const auto& follower = model.follower (ch);
+                const float x = std::abs (dry.getSample (ch, i));
+                const float k = x > envelopes[(size_t) ch] ? follower.attack : follower.release;
+                envelopes[(size_t) ch] = k * envelopes[(size_t) ch] + (1.0f - k) * x;
+                level = envelopes[(size_t) ch] > level ? envelopes[(size_t) ch] : level;
+            }
+            gain = gain * FocusDucker::gainSmoothing +
+                   model.targetGainFor (level) * (1.0f - FocusDucker::gainSmoothing);
+            for (int ch = 0; ch < wet.getNumChannels(); ++ch)
+                wet.setSample (ch, i, wet.getSample (ch, i) * gain);
+        }
+    }
+
+    const FocusDucker& model;
+    std::vector<float> envelopes;
+    float gain = 1.0f;
+};
+} // namespace
+
+// In chunks and passes the ducker still gives the bits of the plain sample-by-sample loop: below and above
+// the threshold, settled and recovering, for any block length and channel count.
+TEST (FocusDucker, GivesTheBitsOfTheSampleBySampleLoop)
+{
+    const struct
+    {
+        const char* name;
+        float strengthPercent;
+        int dryChannels, wetChannels;
+        float dryLevel;
+        std::vector<int> blockLengths;
+    } cases[] {
+        { "at the defaults", 0.0f, 2, 2, 0.9f, { 512, 512, 64 } },
+        { "full strength", 100.0f, 2, 2, 0.5f, { 1, 63, 64, 65, 200, 7 } },
+        { "half strength, quiet", 50.0f, 2, 2, 0.02f, { 128, 129 } },
+        { "three channels", 80.0f, 3, 3, 0.3f, { 100, 31 } },
+        { "one channel", 100.0f, 1, 1, 0.3f, { 70, 3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        FocusDucker focus;
+        focus.prepare (48000.0f, c.wetChannels);
+        focus.reset();
+        focus.setStrength (c.strengthPercent);
+        focus.setRecovery (40.0f);
+        SampleBySampleFocus expected (focus, c.wetChannels);
+
+        juce::Random random (17);
+        int blockIndex = 0;
+        for (const int length : c.blockLengths)
+        {
+            // Bursts and silences, so that the envelopes rise and fall and the gain ducks and recovers.
+            juce::AudioBuffer<float> dry (c.dryChannels, length), wet (c.wetChannels, length);
+            const float level = (blockIndex++ % 3 == 2) ? 0.0f : c.dryLevel;
+            for (int ch = 0; ch < c.dryChannels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    dry.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
+            for (int ch = 0; ch < c.wetChannels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    wet.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+            auto reference = wet;
+
+            focus.process (dry, wet);
+            expected.process (dry, reference);
+            for (int ch = 0; ch < c.wetChannels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (wet.getSample (ch, i), reference.getSample (ch, i))
+                        << "block of " << length << ", channel " << ch << ", sample " << i;
+            for (int ch = 0; ch < c.wetChannels; ++ch)
+                ASSERT_EQ (focus.follower (ch).envelope, expected.envelopes[(size_t) ch]);
+        }
+    }
 }

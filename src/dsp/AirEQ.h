@@ -59,15 +59,16 @@ public:
         return *filters[(size_t) channel].coefficients;
     }
 
-    // One glide step per block, whatever its length: the gain is constant within a block.
-    void process (juce::AudioBuffer<SampleType>& buffer) noexcept
+    // One glide step per block, whatever its length: the gain is constant within a block. Returns false
+    // when the shelf left the buffer and its memories as they were (see below).
+    bool process (juce::AudioBuffer<SampleType>& buffer) noexcept
     {
         const float currentDb = gainDb.next();
         const auto numChannels = std::min (buffer.getNumChannels(), (int) filters.size());
         const auto numSamples = buffer.getNumSamples();
 
         if (numChannels <= 0 || numSamples <= 0)
-            return;
+            return false;
 
         if (currentDb != lastGainDb)
         {
@@ -75,8 +76,14 @@ public:
             updateCoefficients (decibelsToGain (currentDb));
         }
 
-        Filter::processChannels (filters.data(), buffer.getArrayOfWritePointers(), numChannels, 0,
-                                 numSamples);
+        // At 0 dB the shelf usually passes the signal unchanged, bit for bit; then it need not run.
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        bool unchanged = true;
+        for (int ch = 0; ch < numChannels && unchanged; ++ch)
+            unchanged = filters[(size_t) ch].leavesUnchanged (channels[ch], numSamples);
+        if (!unchanged)
+            Filter::processChannels (filters.data(), channels, numChannels, 0, numSamples);
+        return !unchanged;
     }
 
     // Clears every channel's filter memory (after broken input); the gain and its glide carry on.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 // isHighPass true removes lows (the low cuts), false removes highs (the high cuts).
@@ -116,6 +117,9 @@ public:
     // Audio thread: a pending request becomes the target now (processBlock does this at its start).
     void takeRequestedCutoff() noexcept
     {
+        // Most blocks find nothing pending: a plain load then spares the locked exchange.
+        if (std::isnan (requestedCutoffHz.load (std::memory_order_relaxed)))
+            return;
         const float hz = requestedCutoffHz.exchange (noRequest, std::memory_order_acquire);
 
         if (!std::isnan (hz))
@@ -123,6 +127,16 @@ public:
     }
 
     bool isGliding() const noexcept { return cutoff.isGliding(); }
+
+    // For a caller that runs the filters itself while the cutoff is not gliding (filterInSeries): the
+    // coefficients brought to the cutoff as processBlock would bring them, and the channels' filters.
+    Filter* settledFilters() noexcept
+    {
+        jassert (!isGliding());
+        followCutoff (cutoff.next());
+        return filters.data();
+    }
+    int numPreparedChannels() const noexcept { return (int) filters.size(); }
 
     // Any thread. The audio thread applies the pending request with setCutoffTarget at the start of
     // its next block, and the requests made before then end as if each had been applied in turn:
@@ -217,3 +231,28 @@ private:
     typename Coefficients::Ptr sharedCoefficients;
     std::atomic<float> requestedCutoffHz { noRequest }; // limited to the audio band, or noRequest
 };
+
+// Two cut filters in a row over a stereo pair in one pass, which lets their recursions overlap: input
+// times inputGain through `first`, then through `second`, into output (which may be input). Takes
+// pending requests first. While either cutoff glides, or for other than two channels, it does nothing
+// and returns nothing: the caller then runs the stages one by one. Otherwise the result is what scaling
+// and the two processBlock calls give, except when the first filter's output leaves `limit`: then the
+// output is undefined and the second filter keeps the memories it had, for the caller to redo it.
+template <bool firstIsHighPass, bool secondIsHighPass>
+std::optional<typename TransposedBiquad<float>::CascadeCheck>
+filterInSeries (CutEQ<float, firstIsHighPass>& first, CutEQ<float, secondIsHighPass>& second,
+                const juce::AudioBuffer<float>& input, float inputGain, juce::AudioBuffer<float>& output,
+                float limit, bool useLanes = true) noexcept
+{
+    first.takeRequestedCutoff();
+    second.takeRequestedCutoff();
+    const int numSamples = output.getNumSamples();
+    if (first.isGliding() || second.isGliding() || input.getNumChannels() != 2 ||
+        output.getNumChannels() != 2 || first.numPreparedChannels() < 2 || second.numPreparedChannels() < 2 ||
+        input.getNumSamples() < numSamples)
+        return std::nullopt;
+
+    return TransposedBiquad<float>::processStereoCascade (
+        first.settledFilters(), second.settledFilters(), input.getArrayOfReadPointers(),
+        output.getArrayOfWritePointers(), numSamples, inputGain, limit, useLanes);
+}

@@ -191,8 +191,9 @@ typename V::F tanhLanes (typename V::F x) noexcept
     const F large = V::asFloats (V::greater (ix, V::splatInt (0x3f7fffff)));
     const F t = expm1ForTanh<V> (V::select (large, V::mul (two, ax), V::mul (V::splat (-2.0f), ax)),
                                  V::andNotF (large, V::asFloats (V::splatInt (-1))));
-    const F z = V::select (large, V::sub (one, V::div (two, V::add (t, two))),
-                           V::div (V::xorF (t, V::splat (-0.0f)), V::add (t, two)));
+    // 1 - 2 / (t + 2) or -t / (t + 2): one division, of the numerator each lane needs.
+    const F quotient = V::div (V::select (large, two, V::xorF (t, V::splat (-0.0f))), V::add (t, two));
+    const F z = V::select (large, V::sub (one, quotient), quotient);
 
     // |x| >= 22 (finite): 1 - 1e-30, which rounds to 1.
     const F saturated = V::asFloats (V::greater (ix, V::splatInt (0x41afffff)));

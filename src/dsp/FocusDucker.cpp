@@ -108,23 +108,71 @@ void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
     auto* const* wetChannels = wet.getArrayOfWritePointers();
     const auto* const* dryChannels = dry.getArrayOfReadPointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    // A chunk at a time, in passes: the followers, the gain law (whose libm calls for different samples
+    // then overlap), the smoothing and the ducking.
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        // Linked detector: the loudest channel's envelope ducks every channel.
-        float level = 0.0f;
+        const int n = std::min (chunkLength, numSamples - start);
+        float gains[chunkLength];
+        const bool anyAbove = followLevels (dryChannels, detectedChannels, start, n, gains);
+        if (anyAbove)
+            for (int i = 0; i < n; ++i)
+                gains[i] = targetGainFor (gains[i]);
 
-        for (int ch = 0; ch < detectedChannels; ++ch)
-        {
-            auto& follower = envelopes[(size_t) ch];
-            const float x = std::abs (dryChannels[ch][i]);
-            const float k = x > follower.envelope ? follower.attack : follower.release;
-            follower.envelope = k * follower.envelope + (1.0f - k) * x;
-            level = follower.envelope > level ? follower.envelope : level;
-        }
-
-        gain = smoothedGainTowards (targetGainFor (level));
+        // Below every threshold a settled gain stays as it is: no smoothing to run.
+        if (!anyAbove && smoothedGainTowards (1.0f) == gain)
+            std::fill (gains, gains + n, gain);
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                gain = smoothedGainTowards (anyAbove ? gains[i] : 1.0f);
+                gains[i] = gain;
+            }
 
         for (int ch = 0; ch < numChannels; ++ch)
-            wetChannels[ch][i] *= gain;
+        {
+            float* samples = wetChannels[ch] + start;
+            for (int i = 0; i < n; ++i)
+                samples[i] *= gains[i];
+        }
     }
+}
+
+bool FocusDucker::followLevels (const float* const* dryChannels, int detectedChannels, int start, int n,
+                                float* levels) noexcept
+{
+    // Linked detector: the loudest channel's envelope ducks every channel, compared in channel order.
+    std::fill (levels, levels + n, 0.0f);
+    int ch = 0;
+    for (; ch + 1 < detectedChannels; ch += 2)
+    {
+        Follow first (envelopes[(size_t) ch]), second (envelopes[(size_t) ch + 1]);
+        const float* dryFirst = dryChannels[ch] + start;
+        const float* drySecond = dryChannels[ch + 1] + start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = first.next (dryFirst[i]), b = second.next (drySecond[i]);
+            float level = levels[i];
+            level = a > level ? a : level;
+            levels[i] = b > level ? b : level;
+        }
+        first.store (envelopes[(size_t) ch]);
+        second.store (envelopes[(size_t) ch + 1]);
+    }
+    if (ch < detectedChannels)
+    {
+        Follow only (envelopes[(size_t) ch]);
+        const float* samples = dryChannels[ch] + start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = only.next (samples[i]);
+            levels[i] = a > levels[i] ? a : levels[i];
+        }
+        only.store (envelopes[(size_t) ch]);
+    }
+
+    int above = 0;
+    for (int i = 0; i < n; ++i)
+        above |= levels[i] > thresholdGain ? 1 : 0;
+    return above != 0;
 }

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <limits>
 
 #include <vector>
@@ -60,6 +61,36 @@ public:
     static float reductionDb (float overshootDb, float ratio) noexcept;
 
 private:
+    static constexpr int chunkLength = 64;
+
+    // A follower's envelope in a register for a run of samples: k env + (1 - k) x with the rising or the
+    // falling k, both candidates worked out while the comparison is made.
+    struct Follow
+    {
+        explicit Follow (const EnvelopeFollower& follower) noexcept
+            : attack (follower.attack), release (follower.release), envelope (follower.envelope)
+        {
+        }
+
+        float next (float sample) noexcept
+        {
+            const float x = std::abs (sample);
+            const float rising = attack * envelope + (1.0f - attack) * x;
+            const float falling = release * envelope + (1.0f - release) * x;
+            envelope = x > envelope ? rising : falling;
+            return envelope;
+        }
+
+        void store (EnvelopeFollower& follower) const noexcept { follower.envelope = envelope; }
+
+        float attack, release, envelope;
+    };
+
+    // Follows n samples of each detected channel from start and writes each sample's loudest envelope into
+    // levels; true when one of them lies above the threshold.
+    bool followLevels (const float* const* dryChannels, int detectedChannels, int start, int n,
+                       float* levels) noexcept;
+
     float smoothedGainTowards (float target) const noexcept
     {
         return gain * gainSmoothing + target * (1.0f - gainSmoothing);

@@ -141,6 +141,8 @@ public:
     // the way down with three and three (a test holds these counts). The loop is unrolled for them.
     static constexpr size_t upRows = 4, downRows = 3;
     static constexpr bool upHasDirectOnlyStage = true, downHasDirectOnlyStage = false;
+    // Samples taken through each pass of the loop at a time (even, so that the curves pair up).
+    static constexpr int runLength = 32;
 
     // The filter designs of AnalogWarmth's oversampler: a transition width of 0.05 and -90 dB going up,
     // 0.06 and -75 dB going down.
@@ -305,19 +307,23 @@ private:
                 right[i] = (delayR + back[1]) * 0.5f;
             delayR = back[3];
         };
-        // Two samples at a time, so that their curves may share a wider tanh: sample i + 1 goes up before
-        // sample i comes down, which changes no value, since the two directions share no memory.
-        int i = 0;
-        for (; i + 1 < numSamples; i += 2)
+        // A run of samples at a time, in passes: up, the curves, down. The two directions share no memory, so
+        // the order in which they take turns changes no value; in passes the long tanh of one sample need not
+        // hold up the filters' recursions, and two samples' curves may share a wider tanh.
+        Lanes driven[runLength], shaped[runLength];
+        for (int start = 0; start < numSamples; start += runLength)
         {
-            const Lanes first = up (i), second = up (i + 1);
-            Lanes shapedFirst, shapedSecond;
-            Lanes::tanhTwo (first, second, shapedFirst, shapedSecond);
-            down (i, shapedFirst);
-            down (i + 1, shapedSecond);
+            const int n = std::min (runLength, numSamples - start);
+            for (int k = 0; k < n; ++k)
+                driven[k] = up (start + k);
+            int k = 0;
+            for (; k + 1 < n; k += 2)
+                Lanes::tanhTwo (driven[k], driven[k + 1], shaped[k], shaped[k + 1]);
+            if (k < n)
+                shaped[k] = Lanes::tanh (driven[k]);
+            for (k = 0; k < n; ++k)
+                down (start + k, shaped[k]);
         }
-        if (i < numSamples)
-            down (i, Lanes::tanh (up (i)));
         memory.delayedLeft = delayL;
         memory.delayedRight = delayR;
 

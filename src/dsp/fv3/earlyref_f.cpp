@@ -3,6 +3,10 @@
 #include "fv3/lanefilters.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <type_traits>
 
 namespace fv3
 {
@@ -80,6 +84,89 @@ long placeTaps (const std::array<Reflection, 18>& pattern, float totalFactor, st
     }
     return tapLineLength (pattern, totalFactor);
 }
+
+// For the few values of a chunk, in line: a loop that vectorises costs less than the call that
+// fv3::allWithin makes to pick its widest path.
+bool allFinite (const float* values, long n)
+{
+    int notFinite = 0;
+    for (long k = 0; k < n; ++k)
+        notFinite |= std::abs (values[k]) <= std::numeric_limits<float>::max() ? 0 : 1;
+    return notFinite == 0;
+}
+
+// The recursions after the delays, a chunk at a time: the cross-feed and diffusion allpasses and the output
+// filters, left and right side by side as the lanes of a pair, each lane doing what one side's chain does.
+// Made for each chunk: as locals their memories stay in registers, where a longer-lived object's would go
+// through memory on every sample (a store through the float pointers could change it, for all the compiler
+// knows).
+template <typename Pair>
+class OutputChain
+{
+public:
+    struct Levels
+    {
+        float dry, wet1, wet2;
+    };
+
+    OutputChain (biquad& crossL, biquad& crossR, biquad& diffusionL, biquad& diffusionR, iir_1st& hpfL,
+                 iir_1st& hpfR, iir_1st& lpfL, iir_1st& lpfR)
+        : crossAllpass ({ &crossL, &crossR }), diffusionAllpass ({ &diffusionL, &diffusionR }),
+          hpf ({ &hpfL, &hpfR }), lpf ({ &lpfL, &lpfR })
+    {
+    }
+
+    // Without `flushes`, the steps leave out freeverb3's anti-denormal step (see denormalResultsFlushToZero).
+    template <bool flushes>
+    void run (const Levels& levels, const float* driedL, const float* driedR, const float* wetL,
+              const float* wetR, const float* crossL, const float* crossR, float* outL, float* outR, long m)
+    {
+        const Pair dry = Pair::of (levels.dry, levels.dry);
+        const Pair w1 = Pair::of (levels.wet1, levels.wet1), w2 = Pair::of (levels.wet2, levels.wet2);
+        for (long k = 0; k < m; ++k)
+        {
+            const Pair dried = Pair::of (driedL[k], driedR[k]) * dry;
+            const Pair wet = Pair::of (wetL[k], wetR[k]);
+            const Pair c = crossAllpass.template process<flushes> (Pair::of (crossL[k], crossR[k]));
+            const Pair s = diffusionAllpass.template process<flushes> (w1 * wet + w2 * c);
+            const Pair out = dried + lpf.template process<flushes> (hpf.template process<flushes> (s));
+            outL[k] = out.first();
+            outR[k] = out.second();
+        }
+    }
+
+    struct Memories
+    {
+        typename biquadlanes<Pair>::Memories cross, diffusion;
+        Pair hpf, lpf;
+    };
+    Memories memories() const
+    {
+        return { crossAllpass.memories(), diffusionAllpass.memories(), hpf.memory(), lpf.memory() };
+    }
+    void restore (const Memories& m)
+    {
+        crossAllpass.restore (m.cross);
+        diffusionAllpass.restore (m.diffusion);
+        hpf.restore (m.hpf);
+        lpf.restore (m.lpf);
+    }
+
+    bool memoriesFinite() const
+    {
+        const Memories m = memories();
+        const Pair pairs[] { m.cross.x1,     m.cross.x2,     m.cross.y1,     m.cross.y2, m.diffusion.x1,
+                             m.diffusion.x2, m.diffusion.y1, m.diffusion.y2, m.hpf,      m.lpf };
+        float values[2 * std::size (pairs)];
+        for (size_t k = 0; k < std::size (pairs); ++k)
+            pairs[k].store (values + 2 * k);
+        return allFinite (values, (long) std::size (values));
+    }
+
+private:
+    biquadlanes<Pair> crossAllpass, diffusionAllpass;
+    iir1stlanes<Pair> hpf, lpf;
+};
 } // namespace
 
 earlyref_f::earlyref_f()
@@ -213,27 +300,39 @@ void earlyref_f::processWith (const float* inL, const float* inR, float* outL, f
     }
 }
 
-// Tap by tap over the chunk: each sample still adds its taps in pattern order, from 0, so every sum is
-// the one a sample-by-sample loop makes, while the loop over the samples vectorises.
+// Tap by tap over a run of samples: each sample still adds its taps in pattern order, from 0, so every sum
+// is the one a sample-by-sample loop makes, while the loop over the run's samples vectorises and its sums
+// stay in registers until all taps are in.
 void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& gains,
                           const std::array<long, kTaps>& indices, float* e, long m)
 {
-    std::fill (e, e + m, 0.0f);
+    constexpr long run = 16;
+    long start = 0;
+    for (; start + run <= m; start += run)
+    {
+        float sums[run] {};
+        for (size_t j = 0; j < kTaps; ++j)
+        {
+            const float gain = gains[j];
+            const float* const tap = history - indices[j] + start;
+            for (long s = 0; s < run; ++s)
+                sums[s] = sums[s] + gain * tap[s];
+        }
+        std::copy (sums, sums + run, e + start);
+    }
+    std::fill (e + start, e + m, 0.0f);
     for (size_t j = 0; j < kTaps; ++j)
     {
         const float gain = gains[j];
         const float* const tap = history - indices[j];
-        for (long s = 0; s < m; ++s)
+        for (long s = start; s < m; ++s)
             e[s] = e[s] + gain * tap[s];
     }
 }
 
-// The filters and the mix run left and right side by side, each lane doing what one side's chain does.
 // The cross terms read the other side's input and reflections, which are known before the filters run,
-// and so are the short delays' outputs: the delays run first, a run of samples at a time, and the loop
-// keeps only the recursions. The filter pairs are made for each chunk: as locals their memories stay in
-// registers, where a longer-lived object's would go through memory on every sample (a store through the
-// float pointers could change it, for all the compiler knows).
+// and so are the short delays' outputs: the delays run first, a run of samples at a time, and the loop of
+// OutputChain keeps only the recursions.
 template <typename Pair>
 void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                             float* outR, long m)
@@ -252,21 +351,21 @@ void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, 
     crossDelayL.process (crossL, crossL, m);
     crossDelayR.process (crossR, crossR, m);
 
-    biquadlanes<Pair> crossAllpass ({ &crossAllpassL, &crossAllpassR });
-    biquadlanes<Pair> diffusionAllpass ({ &diffusionAllpassL, &diffusionAllpassR });
-    iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
-    const Pair dry = Pair::of (getdryr(), getdryr());
-    const Pair w1 = Pair::of (wet1, wet1), w2 = Pair::of (wet2, wet2);
-    for (long k = 0; k < m; ++k)
+    OutputChain<Pair> chain (crossAllpassL, crossAllpassR, diffusionAllpassL, diffusionAllpassR, outHpfL,
+                             outHpfR, outLpfL, outLpfR);
+    const typename OutputChain<Pair>::Levels levels { getdryr(), wet1, wet2 };
+    // Where that gives the same bits, the recursions first run without their anti-denormal steps: a value
+    // that was not finite would reach the output (every filter passes its input on, and no gain makes it
+    // finite) or stay in a memory.
+    if (!std::is_same_v<Pair, portable_pair> && denormalResultsFlushToZero())
     {
-        const Pair dried = Pair::of (driedL[k], driedR[k]) * dry;
-        const Pair wet = Pair::of (wetL[k], wetR[k]);
-        const Pair c = crossAllpass.process (Pair::of (crossL[k], crossR[k]));
-        const Pair s = diffusionAllpass.process (w1 * wet + w2 * c);
-        const Pair out = dried + lpf.process (hpf.process (s));
-        outL[k] = out.first();
-        outR[k] = out.second();
+        const auto before = chain.memories();
+        chain.template run<false> (levels, driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);
+        if (allFinite (outL, m) && allFinite (outR, m) && chain.memoriesFinite())
+            return;
+        chain.restore (before);
     }
+    chain.template run<true> (levels, driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);
 }
 
 } // namespace fv3
