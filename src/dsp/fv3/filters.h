@@ -39,21 +39,28 @@ private:
     float state = 0.0f;
 };
 
+// A direct-form-I biquad's memory: its last two inputs and outputs, as floats or as lanes of floats.
+template <typename T>
+struct biquadmemory
+{
+    T x1, x2, y1, y2;
+};
+
 // One step of a direct-form-I biquad, on a float or on lanes of floats: the one place its order of
 // operations is written, shared by biquad and the tail's loop bank.
 template <typename T, bool flushes = true>
-T directFormOneStep (const T& x, const T& b0, const T& b1, const T& b2, const T& a1, const T& a2, T& x1,
-                     T& x2, T& y1, T& y2)
+T directFormOneStep (const T& x, const T& b0, const T& b1, const T& b2, const T& a1, const T& a2,
+                     biquadmemory<T>& m)
 {
     T acc = x * b0;
-    acc = acc + (b1 * x1 + b2 * x2);
-    acc = acc - (a1 * y1 + a2 * y2);
+    acc = acc + (b1 * m.x1 + b2 * m.x2);
+    acc = acc - (a1 * m.y1 + a2 * m.y2);
     if constexpr (flushes)
         acc = flush (acc);
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = acc;
+    m.x2 = m.x1;
+    m.x1 = x;
+    m.y2 = m.y1;
+    m.y1 = acc;
     return acc;
 }
 
@@ -70,38 +77,29 @@ public:
     float getb2() const { return b2; }
     float geta1() const { return a1; }
     float geta2() const { return a2; }
-    void mute() { x1 = x2 = y1 = y2 = 0.0f; }
+    void mute() { state = { 0.0f, 0.0f, 0.0f, 0.0f }; }
     long stateLength() const { return 4; }
     magnitude statePeak (long, long) const
     {
-        return std::max (std::max (magnitudeOf (x1), magnitudeOf (x2)),
-                         std::max (magnitudeOf (y1), magnitudeOf (y2)));
+        return std::max (std::max (magnitudeOf (state.x1), magnitudeOf (state.x2)),
+                         std::max (magnitudeOf (state.y1), magnitudeOf (state.y2)));
     }
     const float& stateValue (long index) const
     {
-        const float* const values[] { &x1, &x2, &y1, &y2 };
+        const float* const values[] { &state.x1, &state.x2, &state.y1, &state.y2 };
         return *values[index];
     }
 
     // The last two inputs and outputs, for a bank that runs several biquads side by side.
-    struct Memory
-    {
-        float x1, x2, y1, y2;
-    };
-    Memory memory() const { return { x1, x2, y1, y2 }; }
-    void setMemory (const Memory& m)
-    {
-        x1 = m.x1;
-        x2 = m.x2;
-        y1 = m.y1;
-        y2 = m.y2;
-    }
+    using Memory = biquadmemory<float>;
+    Memory memory() const { return state; }
+    void setMemory (const Memory& m) { state = m; }
 
-    float process (float x) { return directFormOneStep (x, b0, b1, b2, a1, a2, x1, x2, y1, y2); }
+    float process (float x) { return directFormOneStep (x, b0, b1, b2, a1, a2, state); }
 
 private:
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    Memory state { 0.0f, 0.0f, 0.0f, 0.0f };
 };
 
 class dccut

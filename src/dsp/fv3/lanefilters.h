@@ -44,7 +44,7 @@ public:
             for (std::size_t i = 0; i < 9; ++i)
                 c[i][k] = values[i];
         }
-        Lanes* const targets[9] = { &b0, &b1, &b2, &a1, &a2, &x1, &x2, &y1, &y2 };
+        Lanes* const targets[9] = { &b0, &b1, &b2, &a1, &a2, &state.x1, &state.x2, &state.y1, &state.y2 };
         for (std::size_t i = 0; i < 9; ++i)
             *targets[i] = Lanes::load (c[i]);
     }
@@ -52,10 +52,10 @@ public:
     ~biquadlanes()
     {
         alignas (16) float m[4][width];
-        x1.store (m[0]);
-        x2.store (m[1]);
-        y1.store (m[2]);
-        y2.store (m[3]);
+        state.x1.store (m[0]);
+        state.x2.store (m[1]);
+        state.y1.store (m[2]);
+        state.y2.store (m[3]);
         for (std::size_t k = 0; k < width; ++k)
             objects[k]->setMemory ({ m[0][k], m[1][k], m[2][k], m[3][k] });
     }
@@ -67,27 +67,18 @@ public:
     template <bool flushes = true>
     Lanes process (const Lanes& x)
     {
-        return directFormOneStep<Lanes, flushes> (x, b0, b1, b2, a1, a2, x1, x2, y1, y2);
+        return directFormOneStep<Lanes, flushes> (x, b0, b1, b2, a1, a2, state);
     }
 
     // The memories, to go back to them.
-    struct Memories
-    {
-        Lanes x1, x2, y1, y2;
-    };
-    Memories memories() const { return { x1, x2, y1, y2 }; }
-    void restore (const Memories& m)
-    {
-        x1 = m.x1;
-        x2 = m.x2;
-        y1 = m.y1;
-        y2 = m.y2;
-    }
+    using Memories = biquadmemory<Lanes>;
+    Memories memories() const { return state; }
+    void restore (const Memories& m) { state = m; }
 
 private:
     Filters objects;
     Lanes b0, b1, b2, a1, a2;
-    Lanes x1, x2, y1, y2;
+    Memories state;
 };
 
 // First-order low/high-passes (fv3::iir_1st), one per lane.
