@@ -28,10 +28,11 @@ void multiply (const float* source, float gain, float* target, int numSamples) n
         target[i] = source[i] * gain;
 }
 
-// The buffer times gain in place, exactly as AudioBuffer::applyGain leaves it, and whether every result
-// lies within level: one pass instead of two.
-bool applyGainAndCheckWithin (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float gain,
-                              float level) noexcept
+// The host's samples made the dry path, in place: a NaN or infinity from upstream becomes silence (on the
+// dry path and the wet path alike), and the rest is scaled by gain as AudioBuffer::applyGain scales it.
+// Returns whether every result lies within level. One pass instead of three.
+bool takeDryInput (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float gain,
+                   float level) noexcept
 {
     if (gain == 0.0f)
     {
@@ -44,7 +45,7 @@ bool applyGainAndCheckWithin (juce::AudioBuffer<float>& buffer, int numChannels,
         auto* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
         {
-            samples[i] = samples[i] * gain;
+            samples[i] = (std::isfinite (samples[i]) ? samples[i] : 0.0f) * gain;
             outside |= std::abs (samples[i]) <= level ? 0 : 1;
         }
     }
@@ -182,11 +183,12 @@ void SorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples == 0)
         return;
 
-    // A NaN or infinity from upstream counts as silence, on the dry path and the wet path alike.
-    SignalGuard::zeroNonFinite (buffer, numChannels, numSamples);
-
     if (!engineReady.load (std::memory_order_relaxed))
+    {
+        // A NaN or infinity from upstream counts as silence, here as on the engine's paths.
+        SignalGuard::zeroNonFinite (buffer, numChannels, numSamples);
         return;
+    }
 
     juce::ScopedNoDenormals noDenormals;
     const auto settings = settingsReader.read();
@@ -209,8 +211,8 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
     const int numChannels = buffer.getNumChannels();
 
     // Dry path: the host buffer after the input gain.
-    const bool inputSilent = applyGainAndCheckWithin (buffer, numChannels, numSamples, settings.inputGain,
-                                                      WetPathSleep::silenceLevel);
+    const bool inputSilent =
+        takeDryInput (buffer, numChannels, numSamples, settings.inputGain, WetPathSleep::silenceLevel);
 
     // Wet path. Within the prepared block size these keep their storage.
     reverbOut.setSize (numChannels, numSamples, false, false, true);
@@ -219,7 +221,8 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
     {
         reverbOut.clear();
         reverb.skipSilence (numSamples);
-        mixIntoOutput (buffer, settings, numChannels, numSamples);
+        // Silent input cannot overflow the gains.
+        mixIntoOutput<false> (buffer, settings, numChannels, numSamples);
         return;
     }
 
@@ -261,7 +264,8 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
         reverb.signalWithinThroughLastPass (WetPathSleep::silenceLevel))
         fallAsleep();
 
-    mixIntoOutput (buffer, settings, numChannels, numSamples);
+    // A finite but huge input can still overflow the gains of the dry path.
+    mixIntoOutput<true> (buffer, settings, numChannels, numSamples);
 }
 
 template <typename First, typename Second>
@@ -350,6 +354,7 @@ bool SorvaneAudioProcessor::anyStageGliding() const noexcept
            || (warmth.isEnabled() && warmth.isGliding());
 }
 
+template <bool silenceNonFinite>
 void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, const EngineSettings& settings,
                                            int numChannels, int numSamples) noexcept
 {
@@ -364,8 +369,10 @@ void SorvaneAudioProcessor::mixIntoOutput (juce::AudioBuffer<float>& buffer, con
         for (int i = 0; i < numSamples; ++i)
         {
             const float mixed = (out[i] * dryShare + wet[i] * wetShare) * outputGain;
-            // A finite but huge input can still overflow the gains of the dry path.
-            out[i] = std::isfinite (mixed) ? mixed : 0.0f;
+            if constexpr (silenceNonFinite)
+                out[i] = std::isfinite (mixed) ? mixed : 0.0f;
+            else
+                out[i] = mixed;
         }
     }
 }

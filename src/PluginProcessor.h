@@ -120,7 +120,8 @@ private:
     template <typename First, typename Second>
     void cutInSeries (First& first, Second& second, const juce::AudioBuffer<float>& source, float gain,
                       juce::AudioBuffer<float>& target) noexcept;
-    // The dry and wet mix, with non-finite results silenced.
+    // The dry and wet mix; with silenceNonFinite, results that are not finite become silence.
+    template <bool silenceNonFinite>
     void mixIntoOutput (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, int numChannels,
                         int numSamples) noexcept;
     // Stops the wet path until sound arrives, unless sleeping is not allowed.
