@@ -70,8 +70,8 @@ bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const T
     }
     if (mode == flushing::comparedEach && flushed.anyBitSet())
         return false;
-    if (mode == flushing::finiteAtEnd && !(allWithin (out, 2 * m, std::numeric_limits<float>::max()) &&
-                                           std::isfinite (last.first()) && std::isfinite (last.second())))
+    if (mode == flushing::finiteAtEnd &&
+        !(allFinite (out, 2 * m) && std::isfinite (last.first()) && std::isfinite (last.second())))
         return false;
     l.last = last.first();
     r.last = last.second();

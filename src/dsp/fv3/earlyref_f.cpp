@@ -85,16 +85,6 @@ long placeTaps (const std::array<Reflection, 18>& pattern, float totalFactor, st
     return tapLineLength (pattern, totalFactor);
 }
 
-// For the few values of a chunk, in line: a loop that vectorises costs less than the call that
-// fv3::allWithin makes to pick its widest path.
-bool allFinite (const float* values, long n)
-{
-    int notFinite = 0;
-    for (long k = 0; k < n; ++k)
-        notFinite |= std::abs (values[k]) <= std::numeric_limits<float>::max() ? 0 : 1;
-    return notFinite == 0;
-}
-
 // The recursions after the delays, a chunk at a time: the cross-feed and diffusion allpasses and the output
 // filters, left and right side by side as the lanes of a pair, each lane doing what one side's chain does.
 // Made for each chunk: as locals their memories stay in registers, where a longer-lived object's would go

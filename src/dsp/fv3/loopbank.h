@@ -213,7 +213,7 @@ public:
         {
             alignas (32) float values[kLaneCount];
             lanes.store (values);
-            return allWithin (values, kLaneCount, std::numeric_limits<float>::max());
+            return allFinite (values, kLaneCount);
         };
         const auto h = high.memories(), w = low.memories();
         return finite (h.x1) && finite (h.x2) && finite (h.y1) && finite (h.y2) && finite (w.x1) &&

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,6 +71,16 @@ inline bool denormalResultsFlushToZero()
 #else
     return false;
 #endif
+}
+
+// Whether n values are all finite. For the few values of a chunk, in line: a loop that vectorises costs
+// less than the call that allWithin makes to pick its widest path.
+inline bool allFinite (const float* values, long n)
+{
+    int notFinite = 0;
+    for (long k = 0; k < n; ++k)
+        notFinite |= std::abs (values[k]) <= std::numeric_limits<float>::max() ? 0 : 1;
+    return notFinite == 0;
 }
 
 // Health checks of the engines' state: a value is within a limit when it is finite and no larger in

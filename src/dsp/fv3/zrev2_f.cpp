@@ -306,8 +306,7 @@ void zrev2_f::runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r
     {
         const auto start = loop.startOfChunk();
         runLoopSteps<ownTaps, false> (loop, l, r, taps, wetL, wetR, m);
-        constexpr float largest = std::numeric_limits<float>::max();
-        if (allWithin (wetL, m, largest) && allWithin (wetR, m, largest) && loop.memoriesFinite())
+        if (allFinite (wetL, m) && allFinite (wetR, m) && loop.memoriesFinite())
         {
             loop.finishChunk();
             return;
@@ -343,14 +342,14 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
                          const float* inR, float* outL, float* outR, long m)
 {
     // Read before writing: the output may be the input.
-    float driedL[kChunk], driedR[kChunk], filteredL[kChunk], filteredR[kChunk];
+    float driedL[kChunk], driedR[kChunk], spunL[kChunk], spunR[kChunk], filteredL[kChunk], filteredR[kChunk];
     dryDelayL.process (inL, driedL, m);
     dryDelayR.process (inR, driedR, m);
 
     for (long s = 0; s < m; ++s)
     {
-        filteredL[s] = spinCombL.process (wetL[s], spin[s]);
-        filteredR[s] = spinCombR.process (wetR[s], -spin[s]);
+        spunL[s] = spinCombL.process (wetL[s], spin[s]);
+        spunR[s] = spinCombR.process (wetR[s], -spin[s]);
     }
     iir1stlanes<Pair> hpf ({ &outHpfL, &outHpfR }), lpf ({ &outLpfL, &outLpfR });
     // Where that gives the same bits, the filters first run without their anti-denormal steps: a value
@@ -359,27 +358,19 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
     if (!std::is_same_v<Pair, portable_pair> && denormalResultsFlushToZero())
     {
         const Pair hpfMemory = hpf.memory(), lpfMemory = lpf.memory();
-        float unflushedL[kChunk], unflushedR[kChunk];
-        runOutputFilters<false> (hpf, lpf, filteredL, filteredR, unflushedL, unflushedR, m);
-        constexpr float largest = std::numeric_limits<float>::max();
+        runOutputFilters<false> (hpf, lpf, spunL, spunR, filteredL, filteredR, m);
         float memories[4];
         hpf.memory().store (memories);
         lpf.memory().store (memories + 2);
-        filtered = allWithin (unflushedL, m, largest) && allWithin (unflushedR, m, largest) &&
-                   allWithin (memories, 4, largest);
-        if (filtered)
-        {
-            std::copy (unflushedL, unflushedL + m, filteredL);
-            std::copy (unflushedR, unflushedR + m, filteredR);
-        }
-        else
+        filtered = allFinite (filteredL, m) && allFinite (filteredR, m) && allFinite (memories, 4);
+        if (!filtered)
         {
             hpf.restore (hpfMemory);
             lpf.restore (lpfMemory);
         }
     }
     if (!filtered)
-        runOutputFilters<true> (hpf, lpf, filteredL, filteredR, filteredL, filteredR, m);
+        runOutputFilters<true> (hpf, lpf, spunL, spunR, filteredL, filteredR, m);
     wetDelayL.process (filteredL, filteredL, m);
     wetDelayR.process (filteredR, filteredR, m);
 
