@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <limits>
 #include <type_traits>
 
 namespace fv3
@@ -144,13 +143,8 @@ public:
 
     bool memoriesFinite() const
     {
-        const Memories m = memories();
-        const Pair pairs[] { m.cross.x1,     m.cross.x2,     m.cross.y1,     m.cross.y2, m.diffusion.x1,
-                             m.diffusion.x2, m.diffusion.y1, m.diffusion.y2, m.hpf,      m.lpf };
-        float values[2 * std::size (pairs)];
-        for (size_t k = 0; k < std::size (pairs); ++k)
-            pairs[k].store (values + 2 * k);
-        return allFinite (values, (long) std::size (values));
+        return crossAllpass.memoriesFinite() && diffusionAllpass.memoriesFinite() && hpf.memoryFinite() &&
+               lpf.memoryFinite();
     }
 
 private:

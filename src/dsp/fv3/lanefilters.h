@@ -24,6 +24,15 @@ std::array<T*, N> addressesOf (std::array<T, N>& objects)
     return addresses;
 }
 
+// Whether every lane holds a finite value.
+template <typename Lanes>
+bool lanesFinite (const Lanes& lanes)
+{
+    alignas (32) float values[Lanes::width];
+    lanes.store (values);
+    return allFinite (values, static_cast<long> (Lanes::width));
+}
+
 // Direct-form-I biquads (fv3::biquad), one per lane.
 template <typename Lanes>
 class biquadlanes
@@ -74,6 +83,11 @@ public:
     using Memories = biquadmemory<Lanes>;
     Memories memories() const { return state; }
     void restore (const Memories& m) { state = m; }
+    bool memoriesFinite() const
+    {
+        return lanesFinite (state.x1) && lanesFinite (state.x2) && lanesFinite (state.y1) &&
+               lanesFinite (state.y2);
+    }
 
 private:
     Filters objects;
@@ -132,6 +146,7 @@ public:
     // The memory, to go back to it.
     Lanes memory() const { return state; }
     void restore (const Lanes& memory) { state = memory; }
+    bool memoryFinite() const { return lanesFinite (state); }
 
 private:
     Filters objects;

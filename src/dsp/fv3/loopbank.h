@@ -11,7 +11,6 @@
 #include "fv3/lanes.h"
 
 #include <array>
-#include <limits>
 
 namespace fv3
 {
@@ -209,16 +208,8 @@ public:
     // Whether the memories a chunk leaves (the shelves', the interpolators') are all finite.
     bool memoriesFinite() const
     {
-        const auto finite = [] (const Lanes& lanes)
-        {
-            alignas (32) float values[kLaneCount];
-            lanes.store (values);
-            return allFinite (values, kLaneCount);
-        };
-        const auto h = high.memories(), w = low.memories();
-        return finite (h.x1) && finite (h.x2) && finite (h.y1) && finite (h.y2) && finite (w.x1) &&
-               finite (w.x2) && finite (w.y1) && finite (w.y2) && finite (diffuserLines.last) &&
-               finite (delayLines.last);
+        return high.memoriesFinite() && low.memoriesFinite() && lanesFinite (diffuserLines.last) &&
+               lanesFinite (delayLines.last);
     }
 
     // After the last step of a chunk: lines that hold their writes back store them.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <type_traits>
 
 namespace fv3
@@ -359,10 +358,8 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
     {
         const Pair hpfMemory = hpf.memory(), lpfMemory = lpf.memory();
         runOutputFilters<false> (hpf, lpf, spunL, spunR, filteredL, filteredR, m);
-        float memories[4];
-        hpf.memory().store (memories);
-        lpf.memory().store (memories + 2);
-        filtered = allFinite (filteredL, m) && allFinite (filteredR, m) && allFinite (memories, 4);
+        filtered =
+            allFinite (filteredL, m) && allFinite (filteredR, m) && hpf.memoryFinite() && lpf.memoryFinite();
         if (!filtered)
         {
             hpf.restore (hpfMemory);
