@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -95,6 +96,61 @@ float FocusDucker::targetGainFor (float level) const noexcept
     return decibelsToGain (-reductionDb (levelDb - thresholdDb, ratio));
 }
 
+void FocusDucker::targetGains (float* levels, int n, [[maybe_unused]] bool lanes) const noexcept
+{
+    int i = 0;
+#if defined(FV3_HAS_AVX2_PATH)
+    if (lanes && exactDecibels::lanesAvailable())
+        i = targetGainsInLanes (levels, n);
+#endif
+    for (; i < n; ++i)
+        levels[i] = targetGainFor (levels[i]);
+}
+
+#if defined(FV3_HAS_AVX2_PATH)
+// targetGainFor's float operations lane by lane, with JUCE's decibel conversions in lanes. A lane outside
+// what the lanes take (a level beyond the largest float, a gain far above unity) is worked out alone.
+SORVANE_FMA int FocusDucker::targetGainsInLanes (float* levels, int n) const noexcept
+{
+    const __m128 threshold = _mm_set1_ps (thresholdGain), thresholdInDb = _mm_set1_ps (thresholdDb);
+    const __m128 floorDb = _mm_set1_ps (-100.0f), kneeWidth = _mm_set1_ps (6.0f);
+    const __m128 slope = _mm_set1_ps (1.0f - 1.0f / ratio);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 level = _mm_loadu_ps (levels + i);
+        const __m128 above = _mm_cmpgt_ps (level, threshold);
+        const __m128 finite = _mm_cmple_ps (level, _mm_set1_ps (std::numeric_limits<float>::max()));
+
+        // juce::Decibels::gainToDecibels: max (-100, 20 log10 (level)); level is positive here.
+        const __m128 levelDb =
+            _mm_max_ps (_mm_mul_ps (exactDecibels::log10Of (level), _mm_set1_ps (20.0f)), floorDb);
+        const __m128 overshoot = _mm_sub_ps (levelDb, thresholdInDb);
+        const __m128 knee = fv3::select4 (_mm_cmplt_ps (overshoot, kneeWidth),
+                                          _mm_div_ps (_mm_mul_ps (overshoot, overshoot), _mm_set1_ps (24.0f)),
+                                          _mm_sub_ps (overshoot, _mm_set1_ps (3.0f)));
+        const __m128 gainDb = _mm_xor_ps (_mm_mul_ps (slope, knee), _mm_set1_ps (-0.0f));
+
+        // juce::Decibels::decibelsToGain: 10^(dB / 20) above -100 dB, else silence.
+        const __m128 audible = _mm_cmpgt_ps (gainDb, floorDb);
+        const __m128 exponent = _mm_mul_ps (gainDb, _mm_set1_ps (0.05f));
+        const __m128 inRange = _mm_cmple_ps (exponent, _mm_set1_ps (30.0f));
+        const __m128 gain = _mm_and_ps (audible, exactDecibels::exp10Of (exponent));
+
+        const __m128 outside = _mm_or_ps (_mm_xor_ps (finite, _mm_castsi128_ps (_mm_set1_epi32 (-1))),
+                                          _mm_andnot_ps (inRange, audible));
+        const int alone = _mm_movemask_ps (_mm_and_ps (above, outside));
+        alignas (16) float original[4];
+        _mm_store_ps (original, level);
+        _mm_storeu_ps (levels + i, fv3::select4 (above, gain, _mm_set1_ps (1.0f)));
+        for (int k = 0; alone != 0 && k < 4; ++k)
+            if ((alone >> k & 1) != 0)
+                levels[i + k] = targetGainFor (original[k]);
+    }
+    return i;
+}
+#endif
+
 void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet) noexcept
 {
     jassert (dry.getNumChannels() >= wet.getNumChannels() && dry.getNumSamples() >= wet.getNumSamples());
@@ -116,8 +172,7 @@ void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
         float gains[chunkLength];
         const bool anyAbove = followLevels (dryChannels, detectedChannels, start, n, gains);
         if (anyAbove)
-            for (int i = 0; i < n; ++i)
-                gains[i] = targetGainFor (gains[i]);
+            targetGains (gains, n);
 
         // Below every threshold a settled gain stays as it is: no smoothing to run.
         if (!anyAbove && smoothedGainTowards (1.0f) == gain)

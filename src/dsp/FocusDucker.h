@@ -3,6 +3,8 @@
 
 #include "dsp/GainConversion.h"
 
+#include "dsp/ExactDecibels.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -60,8 +62,15 @@ public:
     // joint), a step the gain smoothing softens.
     static float reductionDb (float overshootDb, float ratio) noexcept;
 
+    // targetGainFor of each of n levels, in place; `lanes` works four at a time where the processor can
+    // give libm's bits that way (the same bits).
+    void targetGains (float* levels, int n, bool lanes = exactDecibels::lanesAvailable()) const noexcept;
+
 private:
     static constexpr int chunkLength = 64;
+
+    // targetGains in lanes of four, as far as whole lanes go; returns how far it got.
+    int targetGainsInLanes (float* levels, int n) const noexcept;
 
     // A follower's envelope in a register for a run of samples: k env + (1 - k) x with the rising or the
     // falling k, both candidates worked out while the comparison is made.
