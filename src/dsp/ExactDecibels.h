@@ -72,8 +72,9 @@ alignas (32) inline constexpr std::uint64_t exp2Table[32] = {
 inline constexpr double exp2Shift = 0x1.8p+52 / 32;
 inline constexpr double exp2Poly[3] = { 0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3, 0x1.62e42ff0c52d6p-1 };
 
-// powf's log2 (10.0f) as its FMA build works it out (its x is fixed here, so this is a constant).
-SORVANE_FMA inline double log2OfTen()
+// powf's log2 (10.0f) as its FMA build works it out (its x is fixed here, so this is a constant). Plain
+// code: std::fma rounds once on any processor.
+inline double log2OfTen()
 {
     const std::uint32_t ix = tenBits;
     const std::uint32_t top = (ix - 0x3f330000u) & 0xff800000u;
@@ -108,6 +109,8 @@ SORVANE_FMA inline __m256i fourOf (const std::uint64_t* table, __m128i index)
     return _mm256_set_epi64x ((long long) table[at[3]], (long long) table[at[2]], (long long) table[at[1]],
                               (long long) table[at[0]]);
 }
+
+inline const double log2Ten = log2OfTen();
 
 // logf of four floats in [0.5, 2) (where log10f calls it), as doubles before the rounding to float.
 SORVANE_FMA inline __m128 logOfMantissas (__m128i ix)
@@ -154,8 +157,7 @@ SORVANE_FMA inline __m128 log10Of (__m128 x)
 // y log2 (10).
 SORVANE_FMA inline __m128 exp10Of (__m128 y)
 {
-    static const double log2Ten = detail::log2OfTen();
-    const __m256d ylogx = _mm256_mul_pd (_mm256_cvtps_pd (y), _mm256_set1_pd (log2Ten));
+    const __m256d ylogx = _mm256_mul_pd (_mm256_cvtps_pd (y), _mm256_set1_pd (detail::log2Ten));
 
     const __m256d shift = _mm256_set1_pd (detail::exp2Shift);
     const __m256d shifted = _mm256_add_pd (ylogx, shift);

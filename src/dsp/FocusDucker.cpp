@@ -108,24 +108,32 @@ void FocusDucker::targetGains (float* levels, int n, [[maybe_unused]] bool lanes
 }
 
 #if defined(FV3_HAS_AVX2_PATH)
-// targetGainFor's float operations lane by lane, with JUCE's decibel conversions in lanes. A lane outside
+// targetGainFor's float operations lane by lane, with JUCE's decibel conversions in lanes, in two passes (the
+// levels in decibels, then the gains) so that the long chains of different lanes overlap. A lane outside
 // what the lanes take (a level beyond the largest float, a gain far above unity) is worked out alone.
 SORVANE_FMA int FocusDucker::targetGainsInLanes (float* levels, int n) const noexcept
 {
+    n = std::min (n - n % 4, chunkLength);
+    const __m128 floorDb = _mm_set1_ps (-100.0f);
+
+    // juce::Decibels::gainToDecibels: max (-100, 20 log10 (level)), for the levels above the threshold
+    // (positive, so the lanes take them where they are finite).
+    alignas (16) float levelsDb[chunkLength];
+    for (int i = 0; i < n; i += 4)
+    {
+        const __m128 level = _mm_loadu_ps (levels + i);
+        const __m128 db = _mm_mul_ps (exactDecibels::log10Of (level), _mm_set1_ps (20.0f));
+        _mm_store_ps (levelsDb + i, _mm_max_ps (db, floorDb));
+    }
+
     const __m128 threshold = _mm_set1_ps (thresholdGain), thresholdInDb = _mm_set1_ps (thresholdDb);
-    const __m128 floorDb = _mm_set1_ps (-100.0f), kneeWidth = _mm_set1_ps (6.0f);
-    const __m128 slope = _mm_set1_ps (1.0f - 1.0f / ratio);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+    const __m128 kneeWidth = _mm_set1_ps (6.0f), slope = _mm_set1_ps (1.0f - 1.0f / ratio);
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    for (int i = 0; i < n; i += 4)
     {
         const __m128 level = _mm_loadu_ps (levels + i);
         const __m128 above = _mm_cmpgt_ps (level, threshold);
-        const __m128 finite = _mm_cmple_ps (level, _mm_set1_ps (std::numeric_limits<float>::max()));
-
-        // juce::Decibels::gainToDecibels: max (-100, 20 log10 (level)); level is positive here.
-        const __m128 levelDb =
-            _mm_max_ps (_mm_mul_ps (exactDecibels::log10Of (level), _mm_set1_ps (20.0f)), floorDb);
-        const __m128 overshoot = _mm_sub_ps (levelDb, thresholdInDb);
+        const __m128 overshoot = _mm_sub_ps (_mm_load_ps (levelsDb + i), thresholdInDb);
         const __m128 knee = fv3::select4 (_mm_cmplt_ps (overshoot, kneeWidth),
                                           _mm_div_ps (_mm_mul_ps (overshoot, overshoot), _mm_set1_ps (24.0f)),
                                           _mm_sub_ps (overshoot, _mm_set1_ps (3.0f)));
@@ -134,12 +142,11 @@ SORVANE_FMA int FocusDucker::targetGainsInLanes (float* levels, int n) const noe
         // juce::Decibels::decibelsToGain: 10^(dB / 20) above -100 dB, else silence.
         const __m128 audible = _mm_cmpgt_ps (gainDb, floorDb);
         const __m128 exponent = _mm_mul_ps (gainDb, _mm_set1_ps (0.05f));
-        const __m128 inRange = _mm_cmple_ps (exponent, _mm_set1_ps (30.0f));
         const __m128 gain = _mm_and_ps (audible, exactDecibels::exp10Of (exponent));
 
-        const __m128 outside = _mm_or_ps (_mm_xor_ps (finite, _mm_castsi128_ps (_mm_set1_epi32 (-1))),
-                                          _mm_andnot_ps (inRange, audible));
-        const int alone = _mm_movemask_ps (_mm_and_ps (above, outside));
+        const __m128 notFinite = _mm_cmpnle_ps (level, largest);
+        const __m128 outOfRange = _mm_andnot_ps (_mm_cmple_ps (exponent, _mm_set1_ps (30.0f)), audible);
+        const int alone = _mm_movemask_ps (_mm_and_ps (above, _mm_or_ps (notFinite, outOfRange)));
         alignas (16) float original[4];
         _mm_store_ps (original, level);
         _mm_storeu_ps (levels + i, fv3::select4 (above, gain, _mm_set1_ps (1.0f)));
@@ -147,7 +154,7 @@ SORVANE_FMA int FocusDucker::targetGainsInLanes (float* levels, int n) const noe
             if ((alone >> k & 1) != 0)
                 levels[i + k] = targetGainFor (original[k]);
     }
-    return i;
+    return n;
 }
 #endif
 
