@@ -5,8 +5,8 @@
 // around logf), so they are offered only on such processors. Elsewhere the callers keep to libm.
 //
 // Each lane does the double operations of the scalar code in the same order. The tables and coefficients are
-// glibc's. A test compares the lanes with libm over a spread of floats (or every one), in both
-// floating-point modes.
+// glibc's (GNU C Library 2.36, LGPL-2.1 or later; its logf and powf come from Arm's optimized-routines). A
+// test compares the lanes with libm over a spread of floats (or every one), in both floating-point modes.
 #pragma once
 
 #include "fv3/lanes_avx2.h"
