@@ -98,7 +98,7 @@ struct Avx2Ops
     FV3_AVX2 static bool anySet (F mask) noexcept { return _mm256_movemask_ps (mask.v) != 0; }
     FV3_AVX2 static F select (F mask, F whenSet, F otherwise) noexcept
     {
-        return { _mm256_or_ps (_mm256_and_ps (mask.v, whenSet.v), _mm256_andnot_ps (mask.v, otherwise.v)) };
+        return { _mm256_blendv_ps (otherwise.v, whenSet.v, mask.v) };
     }
 };
 #endif

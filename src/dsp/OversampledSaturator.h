@@ -308,22 +308,34 @@ private:
             delayR = back[3];
         };
         // A run of samples at a time, in passes: up, the curves, down. The two directions share no memory, so
-        // the order in which they take turns changes no value; in passes the long tanh of one sample need not
-        // hold up the filters' recursions, and two samples' curves may share a wider tanh.
+        // the order in which they take turns changes no value: in passes the long tanh of one sample need not
+        // hold up the filters' recursions, two samples' curves may share a wider tanh, and a run's way up
+        // goes beside the last run's way down, so that the two recursions overlap.
         Lanes driven[runLength], shaped[runLength];
+        int pending = 0, pendingStart = 0; // the last run's curves, still to go down
         for (int start = 0; start < numSamples; start += runLength)
         {
             const int n = std::min (runLength, numSamples - start);
-            for (int k = 0; k < n; ++k)
-                driven[k] = up (start + k);
             int k = 0;
-            for (; k + 1 < n; k += 2)
+            for (; k < std::min (n, pending); ++k)
+            {
+                driven[k] = up (start + k);
+                down (pendingStart + k, shaped[k]);
+            }
+            for (; k < n; ++k)
+                driven[k] = up (start + k);
+            for (; k < pending; ++k)
+                down (pendingStart + k, shaped[k]);
+
+            for (k = 0; k + 1 < n; k += 2)
                 Lanes::tanhTwo (driven[k], driven[k + 1], shaped[k], shaped[k + 1]);
             if (k < n)
                 shaped[k] = Lanes::tanh (driven[k]);
-            for (k = 0; k < n; ++k)
-                down (start + k, shaped[k]);
+            pending = n;
+            pendingStart = start;
         }
+        for (int k = 0; k < pending; ++k)
+            down (pendingStart + k, shaped[k]);
         memory.delayedLeft = delayL;
         memory.delayedRight = delayR;
 
