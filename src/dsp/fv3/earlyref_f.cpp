@@ -1,4 +1,5 @@
 #include "fv3/earlyref_f.h"
+#include "fv3/lanes_avx2.h"
 
 #include "fv3/lanefilters.h"
 
@@ -277,8 +278,9 @@ void earlyref_f::processWith (const float* inL, const float* inR, float* outL, f
     {
         const long m = std::min (chunk, n - start);
         float eL[kChunk], eR[kChunk];
-        sumTaps (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m);
-        sumTaps (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m);
+        const bool wide = getlanepath() == lanepath::avx2;
+        sumTaps (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m, wide);
+        sumTaps (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m, wide);
         mixOutput<typename pair_of<Lanes>::type> (eL, eR, inL + start, inR + start, outL + start,
                                                   outR + start, m);
     }
@@ -287,11 +289,42 @@ void earlyref_f::processWith (const float* inL, const float* inR, float* outL, f
 // Tap by tap over a run of samples: each sample still adds its taps in pattern order, from 0, so every sum
 // is the one a sample-by-sample loop makes, while the loop over the run's samples vectorises and its sums
 // stay in registers until all taps are in.
+#if defined(FV3_HAS_AVX2_PATH)
+// Runs of 32 samples in four AVX2 registers (each run waits on its chain of additions, so longer runs pay);
+// returns where the whole runs stopped.
+FV3_AVX2 long earlyref_f::sumTapRunsAvx2 (const float* history, const std::array<float, kTaps>& gains,
+                                          const std::array<long, kTaps>& indices, float* e, long m)
+{
+    long start = 0;
+    for (; start + 32 <= m; start += 32)
+    {
+        __m256 sums[4] = { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(),
+                           _mm256_setzero_ps() };
+        for (size_t j = 0; j < kTaps; ++j)
+        {
+            const __m256 gain = _mm256_set1_ps (gains[j]);
+            const float* const tap = history - indices[j] + start;
+            for (int k = 0; k < 4; ++k)
+                sums[k] = _mm256_add_ps (sums[k], _mm256_mul_ps (gain, _mm256_loadu_ps (tap + 8 * k)));
+        }
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_ps (e + start + 8 * k, sums[k]);
+    }
+    return start;
+}
+#endif
+
 void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& gains,
-                          const std::array<long, kTaps>& indices, float* e, long m)
+                          const std::array<long, kTaps>& indices, float* e, long m, bool wide)
 {
     constexpr long run = 16;
     long start = 0;
+#if defined(FV3_HAS_AVX2_PATH)
+    if (wide)
+        start = sumTapRunsAvx2 (history, gains, indices, e, m);
+#else
+    (void) wide;
+#endif
     for (; start + run <= m; start += run)
     {
         float sums[run] {};

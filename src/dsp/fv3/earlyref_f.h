@@ -33,8 +33,11 @@ private:
 
     template <typename Lanes>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
+    // With `wide` (only where the processor has AVX2) the longest runs use AVX2; the same bits.
     static void sumTaps (const float* history, const std::array<float, kTaps>& gains,
-                         const std::array<long, kTaps>& indices, float* e, long m);
+                         const std::array<long, kTaps>& indices, float* e, long m, bool wide);
+    static long sumTapRunsAvx2 (const float* history, const std::array<float, kTaps>& gains,
+                                const std::array<long, kTaps>& indices, float* e, long m);
     template <typename Pair>
     void mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                     float* outR, long m);
