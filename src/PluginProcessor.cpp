@@ -140,7 +140,7 @@ void SorvaneAudioProcessor::prepareEngine (double sampleRate, int samplesPerBloc
 {
     const int numChannels = getTotalNumOutputChannels();
 
-    focus.prepare ((float) sampleRate, numChannels);
+    focus.prepare ((float) sampleRate, numChannels, samplesPerBlock);
     // Flush-to-zero stays on for this thread; processBlock sets it again for its own duration.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
     focus.reset();
@@ -240,9 +240,26 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
     const bool reverbQuiet = inputSilent && SignalGuard::allWithin (reverbOut, numChannels, numSamples,
                                                                     WetPathSleep::silenceLevel);
 
-    cutInSeries (eqLoCutFilter, eqHiCutFilter, reverbOut, wetTrimGain, reverbOut);
-
-    focus.process (buffer, reverbOut);
+    // The focus followers (of the dry signal) run inside the EQ cuts' pass where it runs, so that their
+    // recursions overlap.
+    if (focus.followsStereo (buffer, reverbOut))
+    {
+        bool followed = false;
+        {
+            FocusDucker::StereoFollowing following (focus, buffer);
+            followed =
+                cutInSeries (eqLoCutFilter, eqHiCutFilter, reverbOut, wetTrimGain, reverbOut, following);
+        }
+        if (followed)
+            focus.processFollowed (reverbOut);
+        else
+            focus.process (buffer, reverbOut);
+    }
+    else
+    {
+        cutInSeries (eqLoCutFilter, eqHiCutFilter, reverbOut, wetTrimGain, reverbOut);
+        focus.process (buffer, reverbOut);
+    }
     resetIfInsane (focus, reverbOut, focus.hasSaneState());
 
     // A shelf that changed nothing needs no check: its input was checked, and its memories are +0.
@@ -268,12 +285,14 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
     mixIntoOutput<true> (buffer, settings, numChannels, numSamples);
 }
 
-template <typename First, typename Second>
-void SorvaneAudioProcessor::cutInSeries (First& first, Second& second, const juce::AudioBuffer<float>& source,
-                                         float gain, juce::AudioBuffer<float>& target) noexcept
+template <typename First, typename Second, typename Beside>
+bool SorvaneAudioProcessor::cutInSeries (First& first, Second& second, const juce::AudioBuffer<float>& source,
+                                         float gain, juce::AudioBuffer<float>& target,
+                                         Beside&& beside) noexcept
 {
     const int numSamples = target.getNumSamples();
-    const auto check = filterInSeries (first, second, source, gain, target, SignalGuard::runawayLevel);
+    const auto check =
+        filterInSeries (first, second, source, gain, target, SignalGuard::runawayLevel, true, beside);
     if (check && check->firstWithin)
     {
         if (!check->secondWithin)
@@ -281,7 +300,7 @@ void SorvaneAudioProcessor::cutInSeries (First& first, Second& second, const juc
             second.reset();
             target.clear();
         }
-        return;
+        return true;
     }
 
     if (check)
@@ -300,6 +319,7 @@ void SorvaneAudioProcessor::cutInSeries (First& first, Second& second, const juc
     }
     second.processBlock (target);
     resetIfInsane (second, target);
+    return check.has_value();
 }
 
 // Filters hold memories of their recent inputs and outputs only, so with a sane input (the stage

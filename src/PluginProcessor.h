@@ -116,10 +116,11 @@ private:
     template <typename Stage>
     void resetIfInsane (Stage& stage, juce::AudioBuffer<float>& output, bool stateSane = true) noexcept;
     // Two cut filters in a row, from source times gain into target (which may be source), each checked as a
-    // stage of its own.
-    template <typename First, typename Second>
-    void cutInSeries (First& first, Second& second, const juce::AudioBuffer<float>& source, float gain,
-                      juce::AudioBuffer<float>& target) noexcept;
+    // stage of its own. `beside` runs inside their pass when they run in one (see filterInSeries): returns
+    // whether it ran.
+    template <typename First, typename Second, typename Beside = TransposedBiquad<float>::NothingBeside>
+    bool cutInSeries (First& first, Second& second, const juce::AudioBuffer<float>& source, float gain,
+                      juce::AudioBuffer<float>& target, Beside&& beside = {}) noexcept;
     // The dry and wet mix; with silenceNonFinite, results that are not finite become silence.
     template <bool silenceNonFinite>
     void mixIntoOutput (juce::AudioBuffer<float>& buffer, const EngineSettings& settings, int numChannels,

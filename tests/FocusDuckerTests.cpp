@@ -307,3 +307,49 @@ TEST (FocusDucker, GivesTheBitsOfTheSampleBySampleLoop)
         }
     }
 }
+
+// Followed a sample at a time from another stage's loop, then applied, the ducker gives the bits of
+// process(), block after block.
+TEST (FocusDucker, FollowingFromAnotherLoopGivesTheBitsOfProcess)
+{
+    constexpr int blockSize = 100;
+    FocusDucker followed, plain;
+    for (auto* focus : { &followed, &plain })
+    {
+        focus->prepare (48000.0f, 2, blockSize);
+        focus->reset();
+        focus->setStrength (80.0f);
+        focus->setRecovery (20.0f);
+    }
+
+    juce::Random random (5);
+    for (const int length : { 100, 37, 64, 1 })
+    {
+        juce::AudioBuffer<float> dry (2, length), wet (2, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+            {
+                dry.setSample (ch, i, (length == 37 ? 0.0f : 0.6f) * (random.nextFloat() * 2.0f - 1.0f));
+                wet.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+            }
+        auto expected = wet;
+        plain.process (dry, expected);
+
+        ASSERT_TRUE (followed.followsStereo (dry, wet));
+        {
+            FocusDucker::StereoFollowing following (followed, dry);
+            for (int i = 0; i < length; ++i)
+                following (i);
+        }
+        followed.processFollowed (wet);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (followed.follower (ch).envelope, plain.follower (ch).envelope)
+                << "block of " << length;
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (wet.getSample (ch, i), expected.getSample (ch, i))
+                    << "block of " << length << ", channel " << ch << ", sample " << i;
+        }
+    }
+}

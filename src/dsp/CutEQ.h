@@ -238,11 +238,13 @@ private:
 // and returns nothing: the caller then runs the stages one by one. Otherwise the result is what scaling
 // and the two processBlock calls give, except when the first filter's output leaves `limit`: then the
 // output is undefined and the second filter keeps the memories it had, for the caller to redo it.
-template <bool firstIsHighPass, bool secondIsHighPass>
+// `beside` runs inside the pass (see processStereoCascade), only when the pass runs.
+template <bool firstIsHighPass, bool secondIsHighPass,
+          typename Beside = typename TransposedBiquad<float>::NothingBeside>
 std::optional<typename TransposedBiquad<float>::CascadeCheck>
 filterInSeries (CutEQ<float, firstIsHighPass>& first, CutEQ<float, secondIsHighPass>& second,
                 const juce::AudioBuffer<float>& input, float inputGain, juce::AudioBuffer<float>& output,
-                float limit, bool useLanes = true) noexcept
+                float limit, bool useLanes = true, Beside&& beside = {}) noexcept
 {
     first.takeRequestedCutoff();
     second.takeRequestedCutoff();
@@ -254,5 +256,5 @@ filterInSeries (CutEQ<float, firstIsHighPass>& first, CutEQ<float, secondIsHighP
 
     return TransposedBiquad<float>::processStereoCascade (
         first.settledFilters(), second.settledFilters(), input.getArrayOfReadPointers(),
-        output.getArrayOfWritePointers(), numSamples, inputGain, limit, useLanes);
+        output.getArrayOfWritePointers(), numSamples, inputGain, limit, useLanes, beside);
 }

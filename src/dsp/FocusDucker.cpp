@@ -16,8 +16,9 @@ float onePoleCoefficient (float sampleRate, float seconds)
 }
 } // namespace
 
-void FocusDucker::prepare (float newSampleRate, int numChannels)
+void FocusDucker::prepare (float newSampleRate, int numChannels, int maxBlockSize)
 {
+    followedLevels.assign ((size_t) std::max (0, maxBlockSize), 0.0f);
     sampleRate = newSampleRate;
     envelopes.resize ((size_t) std::max (1, numChannels));
     recoveryMsTaken = std::numeric_limits<float>::quiet_NaN();
@@ -171,25 +172,14 @@ void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
     auto* const* wetChannels = wet.getArrayOfWritePointers();
     const auto* const* dryChannels = dry.getArrayOfReadPointers();
 
-    // A chunk at a time, in passes: the followers, the gain law (whose libm calls for different samples
+    // A chunk at a time, in passes: the followers, the gain law (whose conversions for different samples
     // then overlap), the smoothing and the ducking.
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int n = std::min (chunkLength, numSamples - start);
         float gains[chunkLength];
-        const bool anyAbove = followLevels (dryChannels, detectedChannels, start, n, gains);
-        if (anyAbove)
-            targetGains (gains, n);
-
-        // Below every threshold a settled gain stays as it is: no smoothing to run.
-        if (!anyAbove && smoothedGainTowards (1.0f) == gain)
-            std::fill (gains, gains + n, gain);
-        else
-            for (int i = 0; i < n; ++i)
-            {
-                gain = smoothedGainTowards (anyAbove ? gains[i] : 1.0f);
-                gains[i] = gain;
-            }
+        followLevels (dryChannels, detectedChannels, start, n, gains);
+        gainsOfLevels (gains, n);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
@@ -200,7 +190,45 @@ void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
     }
 }
 
-bool FocusDucker::followLevels (const float* const* dryChannels, int detectedChannels, int start, int n,
+void FocusDucker::gainsOfLevels (float* levels, int n) noexcept
+{
+    int above = 0;
+    for (int i = 0; i < n; ++i)
+        above |= levels[i] > thresholdGain ? 1 : 0;
+    const bool anyAbove = above != 0;
+    if (anyAbove)
+        targetGains (levels, n);
+
+    // Below every threshold a settled gain stays as it is: no smoothing to run.
+    if (!anyAbove && smoothedGainTowards (1.0f) == gain)
+        std::fill (levels, levels + n, gain);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            gain = smoothedGainTowards (anyAbove ? levels[i] : 1.0f);
+            levels[i] = gain;
+        }
+}
+
+void FocusDucker::processFollowed (juce::AudioBuffer<float>& wet) noexcept
+{
+    const int numSamples = wet.getNumSamples();
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int n = std::min (chunkLength, numSamples - start);
+        float gains[chunkLength];
+        std::copy (followedLevels.data() + start, followedLevels.data() + start + n, gains);
+        gainsOfLevels (gains, n);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* samples = wet.getWritePointer (ch) + start;
+            for (int i = 0; i < n; ++i)
+                samples[i] *= gains[i];
+        }
+    }
+}
+
+void FocusDucker::followLevels (const float* const* dryChannels, int detectedChannels, int start, int n,
                                 float* levels) noexcept
 {
     // Linked detector: the loudest channel's envelope ducks every channel, compared in channel order.
@@ -232,9 +260,4 @@ bool FocusDucker::followLevels (const float* const* dryChannels, int detectedCha
         }
         only.store (envelopes[(size_t) ch]);
     }
-
-    int above = 0;
-    for (int i = 0; i < n; ++i)
-        above |= levels[i] > thresholdGain ? 1 : 0;
-    return above != 0;
 }

@@ -32,7 +32,8 @@ public:
     static constexpr float fixedRatio = 4.0f;
     static constexpr float gainSmoothing = 0.995f; // per sample, whatever the rate
 
-    void prepare (float newSampleRate, int numChannels);
+    // Allocates; maxBlockSize is needed only for StereoFollowing.
+    void prepare (float newSampleRate, int numChannels, int maxBlockSize = 0);
     void reset() noexcept;
     // False once broken input drove an envelope or the gain out of the range real audio reaches.
     bool hasSaneState() const noexcept;
@@ -95,10 +96,55 @@ private:
         float attack, release, envelope;
     };
 
+public:
+    // The followers of a stereo dry signal stepped a sample at a time, from another stage's loop: follow (i)
+    // for every sample i in order, then processFollowed() instead of process(). Only where dry and wet have
+    // two channels and the ducker was prepared for them.
+    class StereoFollowing
+    {
+    public:
+        StereoFollowing (FocusDucker& ducker, const juce::AudioBuffer<float>& dry) noexcept
+            : owner (ducker), left (dry.getReadPointer (0)), right (dry.getReadPointer (1)),
+              first (ducker.envelopes[0]), second (ducker.envelopes[1])
+        {
+        }
+        ~StereoFollowing()
+        {
+            first.store (owner.envelopes[0]);
+            second.store (owner.envelopes[1]);
+        }
+        StereoFollowing (const StereoFollowing&) = delete;
+        StereoFollowing& operator= (const StereoFollowing&) = delete;
+
+        // The loudest envelope for sample i, compared as followLevels compares them.
+        void operator() (int i) noexcept
+        {
+            const float a = first.next (left[i]), b = second.next (right[i]);
+            const float level = a > 0.0f ? a : 0.0f;
+            owner.followedLevels[(size_t) i] = b > level ? b : level;
+        }
+
+    private:
+        FocusDucker& owner;
+        const float *left, *right;
+        Follow first, second;
+    };
+    bool followsStereo (const juce::AudioBuffer<float>& dry,
+                        const juce::AudioBuffer<float>& wet) const noexcept
+    {
+        return dry.getNumChannels() == 2 && wet.getNumChannels() == 2 && envelopes.size() >= 2 &&
+               followedLevels.size() >= (size_t) wet.getNumSamples();
+    }
+    void processFollowed (juce::AudioBuffer<float>& wet) noexcept;
+
+private:
     // Follows n samples of each detected channel from start and writes each sample's loudest envelope into
-    // levels; true when one of them lies above the threshold.
-    bool followLevels (const float* const* dryChannels, int detectedChannels, int start, int n,
+    // levels.
+    void followLevels (const float* const* dryChannels, int detectedChannels, int start, int n,
                        float* levels) noexcept;
+
+    // The smoothed gains for n levels, in place.
+    void gainsOfLevels (float* levels, int n) noexcept;
 
     float smoothedGainTowards (float target) const noexcept
     {
@@ -106,6 +152,7 @@ private:
     }
 
     std::vector<EnvelopeFollower> envelopes;
+    std::vector<float> followedLevels; // a block's levels, followed from another stage's loop
     float sampleRate = 44100.0f;
     // The settings as last taken, so that a block that does not change them skips their conversions.
     DecibelsToGainOnChange thresholdGainOf;

@@ -94,6 +94,11 @@ public:
     // One sample, for a filter whose coefficients change from sample to sample.
     SampleType processSample (SampleType x) noexcept { return Set (*coefficients).step (x, s1, s2); }
 
+    struct NothingBeside
+    {
+        void operator() (int) const noexcept {}
+    };
+
     // Whether each filter of a cascade kept its output within a limit (finite and no larger in magnitude).
     struct CascadeCheck
     {
@@ -107,14 +112,18 @@ public:
     // first filters' output and run the second ones on what replaces it. With useLanes the four recursions
     // are the lanes of one SSE2 value, the second filter a sample behind the first, so that they overlap
     // instead of waiting for each other.
+    //
+    // `beside` (another stage's independent recursion, if any) is called as beside (i) once for each
+    // sample i in order, inside the loop, so that the two recursions overlap.
+    template <typename Beside = NothingBeside>
     static CascadeCheck processStereoCascade (TransposedBiquad* first, TransposedBiquad* second,
                                               const SampleType* const* in, SampleType* const* out,
                                               int numSamples, SampleType inputGain, SampleType limit,
-                                              bool useLanes = true) noexcept
+                                              bool useLanes = true, Beside&& beside = {}) noexcept
     {
         const SampleType before[2][2] { { second[0].s1, second[0].s2 }, { second[1].s1, second[1].s2 } };
         const auto check =
-            processStereoCascadeOn (first, second, in, out, numSamples, inputGain, limit, useLanes);
+            processStereoCascadeOn (first, second, in, out, numSamples, inputGain, limit, useLanes, beside);
         if (!check.firstWithin)
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -132,17 +141,20 @@ private:
         return bits;
     }
 
+    template <typename Beside>
     static CascadeCheck processStereoCascadeOn (TransposedBiquad* first, TransposedBiquad* second,
                                                 const SampleType* const* in, SampleType* const* out,
                                                 int numSamples, SampleType inputGain, SampleType limit,
-                                                bool useLanes) noexcept
+                                                bool useLanes, Beside& beside) noexcept
     {
         static_assert (std::is_same_v<SampleType, float>, "the lanes hold floats");
 #if defined(__SSE2__)
         if (useLanes)
-            return processStereoCascadeLanes (first, second, in, out, numSamples, inputGain, limit);
+            return processStereoCascadeLanes (first, second, in, out, numSamples, inputGain, limit, beside);
 #endif
         juce::ignoreUnused (useLanes);
+        for (int i = 0; i < numSamples; ++i)
+            beside (i);
         CascadeCheck check;
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -185,9 +197,10 @@ private:
 
 #if defined(__SSE2__)
     // Lanes: first left, first right, second left, second right.
+    template <typename Beside>
     static CascadeCheck processStereoCascadeLanes (TransposedBiquad* first, TransposedBiquad* second,
                                                    const float* const* in, float* const* out, int numSamples,
-                                                   float inputGain, float limit) noexcept
+                                                   float inputGain, float limit, Beside& beside) noexcept
     {
         if (numSamples <= 0)
             return {};
@@ -228,6 +241,7 @@ private:
         // Sample 0 through the first filters only: the second ones keep their memories.
         __m128 keep1 = m1, keep2 = m2;
         __m128 y = step (scaledInput (0));
+        beside (0);
         m1 = join (m1, keep1);
         m2 = join (m2, keep2);
         note (y, firstLanes);
@@ -236,6 +250,7 @@ private:
         {
             // The first filters take sample i, the second ones what the first gave for sample i - 1.
             y = step (_mm_movelh_ps (scaledInput (i), y));
+            beside (i);
             note (y, all);
             _mm_store_ss (out[0] + i - 1, _mm_movehl_ps (y, y));
             _mm_store_ss (out[1] + i - 1, _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3)));
