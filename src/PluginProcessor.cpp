@@ -242,24 +242,18 @@ void SorvaneAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer,
 
     // The focus followers (of the dry signal) run inside the EQ cuts' pass where it runs, so that their
     // recursions overlap.
+    bool followed = false;
     if (focus.followsStereo (buffer, reverbOut))
     {
-        bool followed = false;
-        {
-            FocusDucker::StereoFollowing following (focus, buffer);
-            followed =
-                cutInSeries (eqLoCutFilter, eqHiCutFilter, reverbOut, wetTrimGain, reverbOut, following);
-        }
-        if (followed)
-            focus.processFollowed (reverbOut);
-        else
-            focus.process (buffer, reverbOut);
+        FocusDucker::StereoFollowing following (focus, buffer); // hands the envelopes back as it goes
+        followed = cutInSeries (eqLoCutFilter, eqHiCutFilter, reverbOut, wetTrimGain, reverbOut, following);
     }
     else
-    {
         cutInSeries (eqLoCutFilter, eqHiCutFilter, reverbOut, wetTrimGain, reverbOut);
+    if (followed)
+        focus.processFollowed (reverbOut);
+    else
         focus.process (buffer, reverbOut);
-    }
     resetIfInsane (focus, reverbOut, focus.hasSaneState());
 
     // A shelf that changed nothing needs no check: its input was checked, and its memories are +0.

@@ -179,14 +179,7 @@ void FocusDucker::process (const juce::AudioBuffer<float>& dry, juce::AudioBuffe
         const int n = std::min (chunkLength, numSamples - start);
         float gains[chunkLength];
         followLevels (dryChannels, detectedChannels, start, n, gains);
-        gainsOfLevels (gains, n);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            float* samples = wetChannels[ch] + start;
-            for (int i = 0; i < n; ++i)
-                samples[i] *= gains[i];
-        }
+        duck (wetChannels, numChannels, start, n, gains);
     }
 }
 
@@ -214,17 +207,18 @@ void FocusDucker::processFollowed (juce::AudioBuffer<float>& wet) noexcept
 {
     const int numSamples = wet.getNumSamples();
     for (int start = 0; start < numSamples; start += chunkLength)
+        duck (wet.getArrayOfWritePointers(), 2, start, std::min (chunkLength, numSamples - start),
+              followedLevels.data() + start);
+}
+
+void FocusDucker::duck (float* const* wetChannels, int numChannels, int start, int n, float* levels) noexcept
+{
+    gainsOfLevels (levels, n);
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        const int n = std::min (chunkLength, numSamples - start);
-        float gains[chunkLength];
-        std::copy (followedLevels.data() + start, followedLevels.data() + start + n, gains);
-        gainsOfLevels (gains, n);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            float* samples = wet.getWritePointer (ch) + start;
-            for (int i = 0; i < n; ++i)
-                samples[i] *= gains[i];
-        }
+        float* samples = wetChannels[ch] + start;
+        for (int i = 0; i < n; ++i)
+            samples[i] *= levels[i];
     }
 }
 
@@ -241,10 +235,7 @@ void FocusDucker::followLevels (const float* const* dryChannels, int detectedCha
         const float* drySecond = dryChannels[ch + 1] + start;
         for (int i = 0; i < n; ++i)
         {
-            const float a = first.next (dryFirst[i]), b = second.next (drySecond[i]);
-            float level = levels[i];
-            level = a > level ? a : level;
-            levels[i] = b > level ? b : level;
+            levels[i] = louderOf (louderOf (levels[i], first.next (dryFirst[i])), second.next (drySecond[i]));
         }
         first.store (envelopes[(size_t) ch]);
         second.store (envelopes[(size_t) ch + 1]);
@@ -255,8 +246,7 @@ void FocusDucker::followLevels (const float* const* dryChannels, int detectedCha
         const float* samples = dryChannels[ch] + start;
         for (int i = 0; i < n; ++i)
         {
-            const float a = only.next (samples[i]);
-            levels[i] = a > levels[i] ? a : levels[i];
+            levels[i] = louderOf (levels[i], only.next (samples[i]));
         }
         only.store (envelopes[(size_t) ch]);
     }

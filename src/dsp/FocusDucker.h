@@ -1,9 +1,8 @@
 // Ducks the wet signal while the dry signal is loud: a linked level detector driving a 4:1 gain law.
 #pragma once
 
-#include "dsp/GainConversion.h"
-
 #include "dsp/ExactDecibels.h"
+#include "dsp/GainConversion.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -73,6 +72,12 @@ private:
     // targetGains in lanes of four, as far as whole lanes go; returns how far it got.
     int targetGainsInLanes (float* levels, int n) const noexcept;
 
+    // The linked detector's level so far, and a channel's envelope compared in channel order.
+    static float louderOf (float level, float envelope) noexcept
+    {
+        return envelope > level ? envelope : level;
+    }
+
     // A follower's envelope in a register for a run of samples: k env + (1 - k) x with the rising or the
     // falling k, both candidates worked out while the comparison is made.
     struct Follow
@@ -119,9 +124,8 @@ public:
         // The loudest envelope for sample i, compared as followLevels compares them.
         void operator() (int i) noexcept
         {
-            const float a = first.next (left[i]), b = second.next (right[i]);
-            const float level = a > 0.0f ? a : 0.0f;
-            owner.followedLevels[(size_t) i] = b > level ? b : level;
+            owner.followedLevels[(size_t) i] =
+                louderOf (louderOf (0.0f, first.next (left[i])), second.next (right[i]));
         }
 
     private:
@@ -145,6 +149,8 @@ private:
 
     // The smoothed gains for n levels, in place.
     void gainsOfLevels (float* levels, int n) noexcept;
+    // gainsOfLevels, then n samples of each wet channel from start multiplied by them.
+    void duck (float* const* wetChannels, int numChannels, int start, int n, float* levels) noexcept;
 
     float smoothedGainTowards (float target) const noexcept
     {

@@ -1,7 +1,7 @@
 #include "fv3/earlyref_f.h"
-#include "fv3/lanes_avx2.h"
 
 #include "fv3/lanefilters.h"
+#include "fv3/lanes_avx2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,11 +274,11 @@ template <typename Lanes>
 void earlyref_f::processWith (const float* inL, const float* inR, float* outL, float* outR, long n)
 {
     const long chunk = std::min ({ kChunk, tapLineL.longestAppend(), tapLineR.longestAppend() });
+    const bool wide = getlanepath() == lanepath::avx2;
     for (long start = 0; start < n; start += chunk)
     {
         const long m = std::min (chunk, n - start);
         float eL[kChunk], eR[kChunk];
-        const bool wide = getlanepath() == lanepath::avx2;
         sumTaps (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m, wide);
         sumTaps (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m, wide);
         mixOutput<typename pair_of<Lanes>::type> (eL, eR, inL + start, inR + start, outL + start,
@@ -286,9 +286,6 @@ void earlyref_f::processWith (const float* inL, const float* inR, float* outL, f
     }
 }
 
-// Tap by tap over a run of samples: each sample still adds its taps in pattern order, from 0, so every sum
-// is the one a sample-by-sample loop makes, while the loop over the run's samples vectorises and its sums
-// stay in registers until all taps are in.
 #if defined(FV3_HAS_AVX2_PATH)
 // Runs of 32 samples in four AVX2 registers (each run waits on its chain of additions, so longer runs pay);
 // returns where the whole runs stopped.
@@ -314,6 +311,9 @@ FV3_AVX2 long earlyref_f::sumTapRunsAvx2 (const float* history, const std::array
 }
 #endif
 
+// Tap by tap over a run of samples: each sample still adds its taps in pattern order, from 0, so every sum
+// is the one a sample-by-sample loop makes, while the loop over the run's samples vectorises and its sums
+// stay in registers until all taps are in.
 void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& gains,
                           const std::array<long, kTaps>& indices, float* e, long m, bool wide)
 {
