@@ -4,9 +4,11 @@
 // wet or on the dry side.
 #include "FloatingPointMode.h"
 #include "ReverbCoreHarness.h"
+#include "fv3/modulation.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -250,6 +252,84 @@ TEST (Fv3LanePaths, AdvancingTheModulationIsProcessingSilence)
         }
     }
 }
+
+#if defined(__SSE2__)
+// The SSE2 bank advances its sources without the flushes where it can prove they change nothing. From
+// states at the edges (values that decay into subnormals, by the last step of a stretch too, or that come
+// in subnormal, infinite or NaN, or overflow; the renormalisation inside a stretch), in every combination of
+// the processor's denormal modes, it must leave the exact state the flushed plain bank leaves.
+TEST (Fv3LanePaths, AdvancingTheModulationWithoutFlushesLeavesTheFlushedState)
+{
+    struct EdgeCase
+    {
+        const char* name;
+        float frequency, re, im, memory, factor;
+        long counter;
+        std::vector<long> lengths;
+    };
+    std::vector<long> eachUpTo40 (40);
+    for (std::size_t k = 0; k < eachUpTo40.size(); ++k)
+        eachUpTo40[k] = static_cast<long> (k) + 1;
+    const float inf = std::numeric_limits<float>::infinity();
+    const EdgeCase cases[] = {
+        { "a fresh start", 0.7f, 1.0f, 0.0f, 0.0f, 0.5f, 0, { 1, 511, 512, 513, 2000 } },
+        { "decaying into subnormals", 0.7f, 1.0f, 0.0f, FLT_MIN * 1.002f, 0.0f, 0, eachUpTo40 },
+        { "decaying into negative subnormals", 0.7f, 1.0f, 0.0f, -FLT_MIN * 1.002f, 0.0f, 0, { 5, 600 } },
+        { "a tiny phase crossing zero", 100.0f, 1.0e-36f, 0.0f, 0.25f, 0.5f, 0, { 100, 512, 1000 } },
+        { "a tiny phase dying away", 2400.0f, -1.5e-38f, 0.0f, 0.25f, 0.5f, 0, eachUpTo40 },
+        { "a subnormal memory", 0.7f, 0.6f, 0.8f, 1.0e-40f, 0.5f, 0, { 1, 700 } },
+        { "a NaN memory", 0.7f, 0.6f, 0.8f, std::numeric_limits<float>::quiet_NaN(), 0.5f, 0, { 1, 700 } },
+        { "an infinite phase", 0.7f, inf, 0.5f, 0.25f, 0.5f, 0, { 1, 700 } },
+        { "an overflowing phase", 0.7f, 3.0e38f, 3.0e38f, 0.25f, 0.5f, 0, { 3, 700 } },
+        { "renormalising", 0.7f, 0.6f, 0.8f, 0.1f, 0.5f, fv3::lfo::kRenormaliseAfter - 300, { 600, 11000 } },
+    };
+    constexpr unsigned int ftz = 0x8000, daz = 0x0040;
+    for (const unsigned int mode : { 0u, ftz | daz, ftz, daz })
+        for (const auto& c : cases)
+            for (const long n : c.lengths)
+            {
+                SCOPED_TRACE (std::string (c.name) + ", " + std::to_string (n) + " steps, denormal mode " +
+                              std::to_string (mode));
+                fv3::lfo oscillators[2][3];
+                fv3::iir_1st smoothers[2][3];
+                for (auto* bankSources : { &oscillators[0], &oscillators[1] })
+                    for (std::size_t k = 0; k < 3; ++k)
+                    {
+                        fv3::lfo& o = (*bankSources)[k];
+                        o.setFreq (c.frequency * (1.0f + 0.1f * static_cast<float> (k)), 48000.0f);
+                        o.setPhase ({ c.re, c.im, 0.0f, 0.0f, c.counter });
+                    }
+                for (auto* bankSmoothers : { &smoothers[0], &smoothers[1] })
+                    for (std::size_t k = 0; k < 3; ++k)
+                    {
+                        (*bankSmoothers)[k].setLPF_BW (0.7f * (1.0f + static_cast<float> (k)), 48000.0f);
+                        (*bankSmoothers)[k].setMemory (k == 1 ? -c.memory : c.memory);
+                    }
+                const auto sources = [&] (std::size_t b, std::size_t k) {
+                    return fv3::modsource { oscillators[b][k], smoothers[b][k], c.factor };
+                };
+
+                const unsigned int saved = _mm_getcsr();
+                _mm_setcsr ((saved & ~(ftz | daz)) | mode);
+                fv3::modulationbank<fv3::portable_lanes> (sources (0, 0), sources (0, 1), sources (0, 2))
+                    .run ({ nullptr, nullptr, nullptr }, n);
+                fv3::modulationbank<fv3::sse2_lanes> (sources (1, 0), sources (1, 1), sources (1, 2))
+                    .run ({ nullptr, nullptr, nullptr }, n);
+                _mm_setcsr (saved);
+
+                for (std::size_t k = 0; k < 3; ++k)
+                {
+                    const fv3::lfo::State plain = oscillators[0][k].state(),
+                                          lanes = oscillators[1][k].state();
+                    const float plainValues[] = { plain.re, plain.im, smoothers[0][k].memory() };
+                    const float laneValues[] = { lanes.re, lanes.im, smoothers[1][k].memory() };
+                    EXPECT_EQ (0, std::memcmp (plainValues, laneValues, sizeof (plainValues)))
+                        << "source " << k;
+                    EXPECT_EQ (plain.counter, lanes.counter) << "source " << k;
+                }
+            }
+}
+#endif
 
 } // namespace
 } // namespace fv3test

@@ -151,57 +151,80 @@ public:
 
 private:
     // Steps without output (a sleeping reverb keeping its modulation in phase) run first without the
-    // flushes, which lengthen each step's chain of dependent operations, and note any value the flush
-    // would have touched, zeros included (a hardware flush of a tiny value leaves a zero behind). A
-    // stretch with such a value runs again from where it began, with the flushes. The values only ever
-    // come near zero when the oscillators start, so the stretch nearly always stands.
+    // flushes, which lengthen each step's chain of dependent operations. A flush changes only subnormal,
+    // infinite and NaN values, so a stretch that meets none gives the same bits either way, and the
+    // processor's sticky status flags tell whether one arose: a tiny result raises underflow, an exact
+    // subnormal result raises the subnormal-operand flag when the next operation reads it, and infinities
+    // and NaNs arise by overflow, division by zero or an invalid operation. What no flag reports, a value
+    // that came in infinite or NaN (it stays so without the flushes) or a subnormal left by the last step,
+    // shows in the state after the stretch. A stretch with any of them runs again from where it began,
+    // with the flushes. Where subnormal operands read as zeros but subnormal results are kept (a mode no
+    // host should leave on), an exact subnormal result raises nothing, so every step is flushed.
     void advance (long n)
     {
-        constexpr long stretch = 64;
-        constexpr int sourceLanes = 0x0fff; // the movemask bits of lanes 0 to 2
+        const unsigned int startStatus = _mm_getcsr();
+        if ((startStatus & (denormalsAreZero | flushToZero)) == denormalsAreZero)
+        {
+            for (long k = 0; k < n; ++k)
+                step();
+            return;
+        }
+
+        constexpr long stretch = 512;
+        unsigned int raised = 0;
         for (long s = 0; s < n; s += stretch)
         {
             const long steps = std::min (stretch, n - s);
             const __m128 startRe = re, startIm = im, startMemory = memory;
             const __m128i startCounter = counter;
-            __m128i touched = _mm_setzero_si128();
+            _mm_setcsr (startStatus & ~exceptionFlags);
+            // The barriers keep every step between the clearing and the reading of the flags.
+            asm volatile("" : "+x"(re), "+x"(im), "+x"(memory));
             for (long k = 0; k < steps; ++k)
-                step<false> (&touched);
-            if ((_mm_movemask_epi8 (touched) & sourceLanes) == 0)
+                step<false>();
+            asm volatile("" : "+x"(re), "+x"(im), "+x"(memory));
+            const unsigned int status = _mm_getcsr();
+            raised |= status & exceptionFlags;
+            if ((status & exceptionFlags & ~inexactFlag) == 0 && !stateFlushWouldChange())
                 continue;
+
             re = startRe;
             im = startIm;
             memory = startMemory;
             counter = startCounter;
+            _mm_setcsr (startStatus | raised);
             for (long k = 0; k < steps; ++k)
                 step();
         }
+        // The caller's flags, with those the steps raised.
+        _mm_setcsr (startStatus | raised);
     }
 
-    // Where flush would change a value or the value is a zero: its magnitude, moved so that the normal
-    // range starts at INT32_MIN, is not below the range's end.
-    static __m128i flushWouldTouch (__m128 v)
+    static constexpr unsigned int exceptionFlags = 0x3f, inexactFlag = 0x20;
+    static constexpr unsigned int denormalsAreZero = 0x0040, flushToZero = 0x8000;
+
+    bool stateFlushWouldChange() const
     {
-        const __m128i magnitude = _mm_and_si128 (_mm_castps_si128 (v), _mm_set1_epi32 (0x7fffffff));
-        const __m128i moved = _mm_add_epi32 (magnitude, _mm_set1_epi32 (0x7f800000));
-        return _mm_cmpgt_epi32 (moved, _mm_set1_epi32 (-0x01000001));
+        const auto changes = [] (__m128 v)
+        { return _mm_xor_si128 (_mm_castps_si128 (v), _mm_castps_si128 (flush4 (v))); };
+        return _mm_movemask_epi8 (
+                   _mm_or_si128 (changes (re), _mm_or_si128 (changes (im), changes (memory)))) != 0;
     }
 
-    // fv3::lfo::process, then fv3::iir_1st::process of the factored output, in every lane. Without the
-    // flushes, the values they would have touched are marked in *touched instead.
+    // fv3::lfo::process, then fv3::iir_1st::process of the factored output, in every lane (without the
+    // flushes where flushed is false).
     template <bool flushed = true>
-    __m128 step (__m128i* touched = nullptr)
+    __m128 step()
     {
-        const auto flushOrMark = [touched] (__m128 v)
+        const auto flushIf = [] (__m128 v)
         {
             if constexpr (flushed)
                 return flush4 (v);
-            *touched = _mm_or_si128 (*touched, flushWouldTouch (v));
             return v;
         };
         const __m128 out = im;
-        const __m128 nextRe = flushOrMark (_mm_sub_ps (_mm_mul_ps (re, stepRe), _mm_mul_ps (im, stepIm)));
-        const __m128 nextIm = flushOrMark (_mm_add_ps (_mm_mul_ps (re, stepIm), _mm_mul_ps (im, stepRe)));
+        const __m128 nextRe = flushIf (_mm_sub_ps (_mm_mul_ps (re, stepRe), _mm_mul_ps (im, stepIm)));
+        const __m128 nextIm = flushIf (_mm_add_ps (_mm_mul_ps (re, stepIm), _mm_mul_ps (im, stepRe)));
         re = nextRe;
         im = nextIm;
         const __m128i due =
@@ -217,8 +240,8 @@ private:
         clamped = select4 (_mm_cmplt_ps (out, minusOne), minusOne, clamped);
 
         const __m128 x = _mm_mul_ps (clamped, factor);
-        const __m128 y = flushOrMark (_mm_add_ps (_mm_mul_ps (x, b1), memory));
-        memory = flushOrMark (_mm_add_ps (_mm_mul_ps (y, a2), _mm_mul_ps (x, b2)));
+        const __m128 y = flushIf (_mm_add_ps (_mm_mul_ps (x, b1), memory));
+        memory = flushIf (_mm_add_ps (_mm_mul_ps (y, a2), _mm_mul_ps (x, b2)));
         return y;
     }
 
