@@ -254,11 +254,12 @@ TEST (Fv3LanePaths, AdvancingTheModulationIsProcessingSilence)
 }
 
 #if defined(__SSE2__)
-// The SSE2 bank advances its sources without the flushes where it can prove they change nothing. From
-// states at the edges (values that decay into subnormals, by the last step of a stretch too, or that come
-// in subnormal, infinite or NaN, or overflow; the renormalisation inside a stretch), in every combination of
-// the processor's denormal modes, it must leave the exact state the flushed plain bank leaves.
-TEST (Fv3LanePaths, AdvancingTheModulationWithoutFlushesLeavesTheFlushedState)
+// The SSE2 bank steps its sources without the flushes where it can prove they change nothing. From states
+// at the edges (values that decay into subnormals, by the last step of a stretch too, or that come in
+// subnormal, infinite or NaN, or overflow; the renormalisation inside a stretch), in every combination of
+// the processor's denormal modes, with and without its values asked for, it must give the values and leave
+// the exact state of the flushed plain bank.
+TEST (Fv3LanePaths, ModulationStepsWithoutFlushesGiveTheFlushedBits)
 {
     struct EdgeCase
     {
@@ -287,47 +288,63 @@ TEST (Fv3LanePaths, AdvancingTheModulationWithoutFlushesLeavesTheFlushedState)
     for (const unsigned int mode : { 0u, ftz | daz, ftz, daz })
         for (const auto& c : cases)
             for (const long n : c.lengths)
-            {
-                SCOPED_TRACE (std::string (c.name) + ", " + std::to_string (n) + " steps, denormal mode " +
-                              std::to_string (mode));
-                fv3::lfo oscillators[2][3];
-                fv3::iir_1st smoothers[2][3];
-                for (auto* bankSources : { &oscillators[0], &oscillators[1] })
-                    for (std::size_t k = 0; k < 3; ++k)
-                    {
-                        fv3::lfo& o = (*bankSources)[k];
-                        o.setFreq (c.frequency * (1.0f + 0.1f * static_cast<float> (k)), 48000.0f);
-                        o.setPhase ({ c.re, c.im, 0.0f, 0.0f, c.counter });
-                    }
-                for (auto* bankSmoothers : { &smoothers[0], &smoothers[1] })
-                    for (std::size_t k = 0; k < 3; ++k)
-                    {
-                        (*bankSmoothers)[k].setLPF_BW (0.7f * (1.0f + static_cast<float> (k)), 48000.0f);
-                        (*bankSmoothers)[k].setMemory (k == 1 ? -c.memory : c.memory);
-                    }
-                const auto sources = [&] (std::size_t b, std::size_t k) {
-                    return fv3::modsource { oscillators[b][k], smoothers[b][k], c.factor };
-                };
-
-                const unsigned int saved = _mm_getcsr();
-                _mm_setcsr ((saved & ~(ftz | daz)) | mode);
-                fv3::modulationbank<fv3::portable_lanes> (sources (0, 0), sources (0, 1), sources (0, 2))
-                    .run ({ nullptr, nullptr, nullptr }, n);
-                fv3::modulationbank<fv3::sse2_lanes> (sources (1, 0), sources (1, 1), sources (1, 2))
-                    .run ({ nullptr, nullptr, nullptr }, n);
-                _mm_setcsr (saved);
-
-                for (std::size_t k = 0; k < 3; ++k)
+                for (const bool withValues : { false, true })
                 {
-                    const fv3::lfo::State plain = oscillators[0][k].state(),
-                                          lanes = oscillators[1][k].state();
-                    const float plainValues[] = { plain.re, plain.im, smoothers[0][k].memory() };
-                    const float laneValues[] = { lanes.re, lanes.im, smoothers[1][k].memory() };
-                    EXPECT_EQ (0, std::memcmp (plainValues, laneValues, sizeof (plainValues)))
-                        << "source " << k;
-                    EXPECT_EQ (plain.counter, lanes.counter) << "source " << k;
+                    SCOPED_TRACE (std::string (c.name) + ", " + std::to_string (n) +
+                                  " steps, denormal mode " + std::to_string (mode) +
+                                  (withValues ? ", values asked for" : ""));
+                    fv3::lfo oscillators[2][3];
+                    fv3::iir_1st smoothers[2][3];
+                    for (auto* bankSources : { &oscillators[0], &oscillators[1] })
+                        for (std::size_t k = 0; k < 3; ++k)
+                        {
+                            fv3::lfo& o = (*bankSources)[k];
+                            o.setFreq (c.frequency * (1.0f + 0.1f * static_cast<float> (k)), 48000.0f);
+                            o.setPhase ({ c.re, c.im, 0.0f, 0.0f, c.counter });
+                        }
+                    for (auto* bankSmoothers : { &smoothers[0], &smoothers[1] })
+                        for (std::size_t k = 0; k < 3; ++k)
+                        {
+                            (*bankSmoothers)[k].setLPF_BW (0.7f * (1.0f + static_cast<float> (k)), 48000.0f);
+                            (*bankSmoothers)[k].setMemory (k == 1 ? -c.memory : c.memory);
+                        }
+                    const auto sources = [&] (std::size_t b, std::size_t k) {
+                        return fv3::modsource { oscillators[b][k], smoothers[b][k], c.factor };
+                    };
+
+                    std::vector<float> values[2][3];
+                    fv3::modoutputs outputs[2] = { { nullptr, nullptr, nullptr },
+                                                   { nullptr, nullptr, nullptr } };
+                    if (withValues)
+                        for (std::size_t b = 0; b < 2; ++b)
+                        {
+                            for (auto& v : values[b])
+                                v.assign (static_cast<std::size_t> (n), -1.0f);
+                            outputs[b] = { values[b][0].data(), values[b][1].data(), values[b][2].data() };
+                        }
+
+                    const unsigned int saved = _mm_getcsr();
+                    _mm_setcsr ((saved & ~(ftz | daz)) | mode);
+                    fv3::modulationbank<fv3::portable_lanes> (sources (0, 0), sources (0, 1), sources (0, 2))
+                        .run (outputs[0], n);
+                    fv3::modulationbank<fv3::sse2_lanes> (sources (1, 0), sources (1, 1), sources (1, 2))
+                        .run (outputs[1], n);
+                    _mm_setcsr (saved);
+
+                    for (std::size_t k = 0; k < 3; ++k)
+                    {
+                        const fv3::lfo::State plain = oscillators[0][k].state(),
+                                              lanes = oscillators[1][k].state();
+                        const float plainValues[] = { plain.re, plain.im, smoothers[0][k].memory() };
+                        const float laneValues[] = { lanes.re, lanes.im, smoothers[1][k].memory() };
+                        EXPECT_EQ (0, std::memcmp (plainValues, laneValues, sizeof (plainValues)))
+                            << "source " << k;
+                        EXPECT_EQ (plain.counter, lanes.counter) << "source " << k;
+                        EXPECT_EQ (0, std::memcmp (values[0][k].data(), values[1][k].data(),
+                                                   values[0][k].size() * sizeof (float)))
+                            << "values of source " << k;
+                    }
                 }
-            }
 }
 #endif
 

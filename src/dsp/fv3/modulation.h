@@ -122,51 +122,22 @@ public:
     modulationbank (const modulationbank&) = delete;
     modulationbank& operator= (const modulationbank&) = delete;
 
+    // The steps run first without the flushes, which lengthen each step's chain of dependent operations.
+    // A flush changes only subnormal, infinite and NaN values, so a stretch that meets none gives the same
+    // bits either way, and the processor's sticky status flags tell whether one arose: a tiny result
+    // raises underflow, an exact subnormal result raises the subnormal-operand flag when the next
+    // operation reads it, and infinities and NaNs arise by overflow, division by zero or an invalid
+    // operation. What no flag reports, a value that came in infinite or NaN (it stays so without the
+    // flushes) or a subnormal left by the last step, shows in the state after the stretch. A stretch with
+    // any of them runs again from where it began, with the flushes. Where subnormal operands read as zeros
+    // but subnormal results are kept (a mode no host should leave on), an exact subnormal result raises
+    // nothing, so every step is flushed.
     void run (const modoutputs& out, long n)
-    {
-        long s = 0;
-        if (out.u1 != nullptr)
-        {
-            // Four steps at a time, turned from one register per step into one register per source.
-            for (; s + 4 <= n; s += 4)
-            {
-                __m128 y0 = step(), y1 = step(), y2 = step(), y3 = step();
-                _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
-                _mm_storeu_ps (out.u1 + s, y0);
-                _mm_storeu_ps (out.u2 + s, y1);
-                _mm_storeu_ps (out.spin + s, y2);
-            }
-            for (; s < n; ++s)
-            {
-                alignas (16) float y[4];
-                _mm_store_ps (y, step());
-                out.u1[s] = y[0];
-                out.u2[s] = y[1];
-                out.spin[s] = y[2];
-            }
-            return;
-        }
-        advance (n);
-    }
-
-private:
-    // Steps without output (a sleeping reverb keeping its modulation in phase) run first without the
-    // flushes, which lengthen each step's chain of dependent operations. A flush changes only subnormal,
-    // infinite and NaN values, so a stretch that meets none gives the same bits either way, and the
-    // processor's sticky status flags tell whether one arose: a tiny result raises underflow, an exact
-    // subnormal result raises the subnormal-operand flag when the next operation reads it, and infinities
-    // and NaNs arise by overflow, division by zero or an invalid operation. What no flag reports, a value
-    // that came in infinite or NaN (it stays so without the flushes) or a subnormal left by the last step,
-    // shows in the state after the stretch. A stretch with any of them runs again from where it began,
-    // with the flushes. Where subnormal operands read as zeros but subnormal results are kept (a mode no
-    // host should leave on), an exact subnormal result raises nothing, so every step is flushed.
-    void advance (long n)
     {
         const unsigned int startStatus = _mm_getcsr();
         if ((startStatus & (denormalsAreZero | flushToZero)) == denormalsAreZero)
         {
-            for (long k = 0; k < n; ++k)
-                step();
+            runSteps<true> (out, 0, n);
             return;
         }
 
@@ -180,8 +151,7 @@ private:
             _mm_setcsr (startStatus & ~exceptionFlags);
             // The barriers keep every step between the clearing and the reading of the flags.
             asm volatile("" : "+x"(re), "+x"(im), "+x"(memory));
-            for (long k = 0; k < steps; ++k)
-                step<false>();
+            runSteps<false> (out, s, steps);
             asm volatile("" : "+x"(re), "+x"(im), "+x"(memory));
             const unsigned int status = _mm_getcsr();
             raised |= status & exceptionFlags;
@@ -193,11 +163,41 @@ private:
             memory = startMemory;
             counter = startCounter;
             _mm_setcsr (startStatus | raised);
-            for (long k = 0; k < steps; ++k)
-                step();
+            runSteps<true> (out, s, steps);
         }
         // The caller's flags, with those the steps raised.
         _mm_setcsr (startStatus | raised);
+    }
+
+private:
+    // Steps s to s + n - 1, their values written where out says.
+    template <bool flushed>
+    void runSteps (const modoutputs& out, long s, long n)
+    {
+        const long end = s + n;
+        if (out.u1 == nullptr)
+        {
+            for (; s < end; ++s)
+                step<flushed>();
+            return;
+        }
+        // Four steps at a time, turned from one register per step into one register per source.
+        for (; s + 4 <= end; s += 4)
+        {
+            __m128 y0 = step<flushed>(), y1 = step<flushed>(), y2 = step<flushed>(), y3 = step<flushed>();
+            _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+            _mm_storeu_ps (out.u1 + s, y0);
+            _mm_storeu_ps (out.u2 + s, y1);
+            _mm_storeu_ps (out.spin + s, y2);
+        }
+        for (; s < end; ++s)
+        {
+            alignas (16) float y[4];
+            _mm_store_ps (y, step<flushed>());
+            out.u1[s] = y[0];
+            out.u2[s] = y[1];
+            out.spin[s] = y[2];
+        }
     }
 
     static constexpr unsigned int exceptionFlags = 0x3f, inexactFlag = 0x20;
