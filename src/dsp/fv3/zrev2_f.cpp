@@ -320,15 +320,52 @@ template <bool ownTaps, bool flushes, typename Lanes>
 void zrev2_f::runLoopSteps (loopbank<Lanes>& loop, const float* l, const float* r,
                             const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m)
 {
+    alignas (32) float channels[kChunk][kChannels];
     for (long s = 0; s < m; ++s)
+        loop.template step<ownTaps, flushes> (l[s], r[s], taps, s, channels[s]);
+    long s = 0;
+#if defined(FV3_HAS_AVX2_PATH)
+    if constexpr (isAvx2<Lanes>)
+        s = tapOutputsAvx2 (channels, wetL, wetR, m);
+#endif
+    for (; s < m; ++s)
     {
-        float x[kChannels];
-        loop.template step<ownTaps, flushes> (l[s], r[s], taps, s, x);
+        const float* const x = channels[s];
         // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
         wetL[s] = static_cast<float> (0.2 * static_cast<double> (((x[0] - x[1]) + x[2]) - x[3]));
         wetR[s] = static_cast<float> (0.2 * static_cast<double> (((x[4] + x[5]) - x[6]) - x[7]));
     }
 }
+
+#if defined(FV3_HAS_AVX2_PATH)
+// The output taps of four steps at a time, with the scalar taps' operations: the steps' channels turned
+// into one register per channel pair (0 and 4, 1 and 5, ...), left in the low half and right in the high.
+FV3_AVX2 long zrev2_f::tapOutputsAvx2 (const float (*channels)[kChannels], float* wetL, float* wetR, long m)
+{
+    const __m256d scale = _mm256_set1_pd (0.2);
+    long s = 0;
+    for (; s + 4 <= m; s += 4)
+    {
+        const __m256 r0 = _mm256_load_ps (channels[s]), r1 = _mm256_load_ps (channels[s + 1]);
+        const __m256 r2 = _mm256_load_ps (channels[s + 2]), r3 = _mm256_load_ps (channels[s + 3]);
+        const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+        const __m256 c0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 c1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m256 c2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m256 c3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+        // Left x0 - x1 + x2, right x4 + x5 - x6: each half takes its own operation.
+        const __m256 first = _mm256_blend_ps (_mm256_sub_ps (c0, c1), _mm256_add_ps (c0, c1), 0xf0);
+        const __m256 second = _mm256_blend_ps (_mm256_add_ps (first, c2), _mm256_sub_ps (first, c2), 0xf0);
+        const __m256 sums = _mm256_sub_ps (second, c3);
+        const __m256d left = _mm256_mul_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (sums)), scale);
+        const __m256d right = _mm256_mul_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (sums, 1)), scale);
+        _mm_storeu_ps (wetL + s, _mm256_cvtpd_ps (left));
+        _mm_storeu_ps (wetR + s, _mm256_cvtpd_ps (right));
+    }
+    return s;
+}
+#endif
 
 // The output filters and the mix run left and right side by side, each lane doing what one side's chain
 // does; the wet mix takes the other side from the swapped pair. The filter pairs are made for each chunk:

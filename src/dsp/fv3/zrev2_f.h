@@ -80,6 +80,8 @@ private:
     template <bool ownTaps, bool flushes, typename Lanes>
     void runLoopSteps (loopbank<Lanes>& loop, const float* l, const float* r,
                        const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m);
+    // The loop's output taps on the AVX2 path, four steps at a time; returns where it stopped.
+    static long tapOutputsAvx2 (const float (*channels)[kChannels], float* wetL, float* wetR, long m);
     template <bool flushes, typename Pair>
     static void runOutputFilters (iir1stlanes<Pair>& hpf, iir1stlanes<Pair>& lpf, const float* inL,
                                   const float* inR, float* outL, float* outR, long m);
