@@ -4,6 +4,7 @@
 #include "dsp/ExactTanh.h"
 #include "dsp/OversampledSaturator.h"
 #include "fv3/FloatingPointMode.h"
+#include "fv3/LanePathsHere.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,9 @@ std::vector<void (*) (const float*, float*)> tanhWidths()
     return widths;
 }
 } // namespace
+
+// The tanh and warmth comparisons leave out the paths this machine cannot run; this says which.
+TEST (WarmthLanePathsHere, EveryPathRunsOnThisMachine) { fv3test::skipIfSomeLanePathIsMissing(); }
 
 // Every float when SORVANE_TANH_SWEEP_STRIDE is 1 (a few minutes a mode and width); a spread of them
 // otherwise.

@@ -3,6 +3,7 @@
 // C++ one, at any block length, at sizes where lines limit their excursion, and with the pre-delay on the
 // wet or on the dry side.
 #include "FloatingPointMode.h"
+#include "LanePathsHere.h"
 #include "ReverbCoreHarness.h"
 #include "fv3/modulation.h"
 
@@ -99,6 +100,9 @@ void expectSameBits (const StereoSignal& expected, const StereoSignal& actual)
 class Fv3LanePaths : public testing::TestWithParam<LaneCase>
 {
 };
+
+// Every comparison in this file leaves out the paths this machine cannot run; this says which.
+TEST (Fv3LanePathsHere, EveryPathRunsOnThisMachine) { skipIfSomeLanePathIsMissing(); }
 
 TEST_P (Fv3LanePaths, EveryAvailablePathGivesThePortableBits)
 {
@@ -340,9 +344,13 @@ TEST (Fv3LanePaths, ModulationStepsWithoutFlushesGiveTheFlushedBits)
                         EXPECT_EQ (0, std::memcmp (plainValues, laneValues, sizeof (plainValues)))
                             << "source " << k;
                         EXPECT_EQ (plain.counter, lanes.counter) << "source " << k;
-                        EXPECT_EQ (0, std::memcmp (values[0][k].data(), values[1][k].data(),
-                                                   values[0][k].size() * sizeof (float)))
-                            << "values of source " << k;
+                        EXPECT_EQ (values[0][k].size(), values[1][k].size());
+                        if (withValues)
+                        {
+                            EXPECT_EQ (0, std::memcmp (values[0][k].data(), values[1][k].data(),
+                                                       values[0][k].size() * sizeof (float)))
+                                << "values of source " << k;
+                        }
                     }
                 }
 }
