@@ -94,7 +94,6 @@ public:
         writer.writeEvery (from, 1, n);
     }
     long getexcursion() const { return line.excursion; }
-    float getlast() const { return line.last; }
     void mute();
 
     // Where reading and writing stand. Sample j of the ring lies at ring[j]; in front of the ring lie

@@ -29,11 +29,8 @@ public:
     float getSampleRate() const { return sampleRate; }
     // Ignored unless value > 0. Room sizes above 1 are capped at the lengths preallocated for 1.
     void setRSFactor (float value);
-    float getRSFactor() const { return rsFactor; }
-    long getOSFactor() const { return 1; }
     float getTotalSampleRate() const { return sampleRate * 1.0f; }
     float getTotalFactorFs() const { return getTotalSampleRate() * rsFactor; }
-    long getLatency() const { return 0; }
 
     // The pre-delay is quantised to whole samples and the quantised value is stored back (freeverb3 quirk);
     // a sizing routine at a new rate re-derives the sample count from it.
@@ -44,9 +41,7 @@ public:
     long getInitialDelay() const { return initialDelay; }
 
     void setwidth (float value);
-    float getwidth() const { return width; }
     void setwetr (float value);
-    float getwetr() const { return wet; }
     void setdryr (float value);
     float getdryr() const { return dry; }
 

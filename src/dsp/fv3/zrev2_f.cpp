@@ -142,7 +142,6 @@ void zrev2_f::setxover_high (float hz)
 
 void zrev2_f::setidiffusion1 (float value)
 {
-    idiffusion1 = value;
     for (size_t i = 0; i < kInputAllpasses; ++i)
     {
         inputAllpassL[i].setfeedback (-value);

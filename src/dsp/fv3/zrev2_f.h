@@ -33,16 +33,13 @@ public:
     // Same as setxover_high.
     void setloopdamp (float hz) override;
     void setrt60_factor_low (float factor);
-    float getrt60_factor_low() const { return rt60FactorLow; }
     void setrt60_factor_high (float factor);
-    float getrt60_factor_high() const { return rt60FactorHigh; }
     void setxover_low (float hz);
     float getxover_low() const { return xoverLow; }
     void setxover_high (float hz);
     float getxover_high() const { return xoverHigh; }
     // Input allpass feedback; the allpasses get -value.
     void setidiffusion1 (float value);
-    float getidiffusion1() const { return idiffusion1; }
     // Spin oscillator frequency in Hz; the oscillator keeps its phase.
     void setspin (float hz);
     float getspin() const { return spinFreq; }
@@ -50,7 +47,6 @@ public:
     void setwander (float ms);
     float getwander() const { return wander; }
     void setspinfactor (float value) { spinFactor = value; }
-    float getspinfactor() const { return spinFactor; }
 
 protected:
     void setFsFactors() override;
@@ -99,7 +95,6 @@ private:
 
     float rt60FactorLow = 0.0f, rt60FactorHigh = 0.0f;
     float xoverLow = 0.0f, xoverHigh = 0.0f;
-    float idiffusion1 = 0.0f;
     float spinFreq = 0.0f;
     float wander = 0.0f;
     float spinFactor = 0.0f;

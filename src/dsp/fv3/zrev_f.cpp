@@ -117,7 +117,6 @@ void zrev_f::setrt60 (float seconds)
 
 void zrev_f::setapfeedback (float value)
 {
-    apfeedback = value;
     for (size_t k = 0; k < kChannels; ++k)
         loopDiffuser[k].setfeedback (k % 2 == 0 ? value : -value);
 }

@@ -23,22 +23,15 @@ public:
 
     // Decay time in seconds; recomputes the loop gains.
     virtual void setrt60 (float seconds);
-    float getrt60() const { return rt60; }
     // Loop diffuser feedback, alternating in sign over the eight channels.
     void setapfeedback (float value);
-    float getapfeedback() const { return apfeedback; }
     virtual void setloopdamp (float hz);
     float getloopdamp() const { return loopdamp; }
     void setoutputlpf (float hz);
-    float getoutputlpf() const { return outputlpf; }
     void setoutputhpf (float hz);
-    float getoutputhpf() const { return outputhpf; }
     void setdccutfreq (float hz);
-    float getdccutfreq() const { return dccutfreq; }
     void setlfo1freq (float hz);
-    float getlfo1freq() const { return lfo1freq; }
     void setlfo2freq (float hz);
-    float getlfo2freq() const { return lfo2freq; }
     void setlfofactor (float value) { lfofactor = value; }
     float getlfofactor() const { return lfofactor; }
 
@@ -65,7 +58,6 @@ protected:
 
 private:
     float rt60 = 0.0f;
-    float apfeedback = 0.0f;
     float loopdamp = 0.0f;
     float outputlpf = 0.0f, outputhpf = 0.0f;
     float dccutfreq = 0.0f;
