@@ -21,8 +21,9 @@ public:
     static bool isSupported() noexcept;
 
 private:
-    bool wasCounting;
-    long long countAtStart;
+    // Unread in sanitizer builds, where counting is unsupported.
+    [[maybe_unused]] bool wasCounting;
+    [[maybe_unused]] long long countAtStart;
 };
 
 // While alive, every throwing operator new on the calling thread throws std::bad_alloc, as when
@@ -37,5 +38,5 @@ public:
     ScopedAllocationFailure& operator= (const ScopedAllocationFailure&) = delete;
 
 private:
-    bool wasFailing;
+    [[maybe_unused]] bool wasFailing; // unread in sanitizer builds
 };

@@ -6,6 +6,10 @@
 //
 // Only the part of expm1f that tanhf reaches is written out: arguments in [2, 44) and (-2, -2^-54].
 // A test compares the lanes with std::tanh over every float, in both floating-point modes.
+//
+// fdlibm's notice, which its derived code keeps: "Copyright (C) 1993 by Sun Microsystems, Inc. All rights
+// reserved. Developed at SunPro, a Sun Microsystems, Inc. business. Permission to use, copy, modify, and
+// distribute this software is freely granted, provided that this notice is preserved."
 #pragma once
 
 #include "fv3/lanes_avx2.h"
@@ -60,7 +64,8 @@ struct Sse2Ops
 
 #if defined(FV3_HAS_AVX2_PATH)
 // ...and for eight lanes in AVX2 registers, wrapped: plain x86-64 code may pass these values (if GCC
-// should not inline a call), and AVX vectors as such pass differently there.
+// should not inline a call), and AVX vectors as such pass differently there. The templates below take
+// them by reference for the same reason.
 struct Avx2Ops
 {
     struct F
@@ -105,14 +110,14 @@ struct Avx2Ops
 
 // 2^k as float bits, for the exponents expm1f builds.
 template <typename V>
-typename V::F powerOfTwo (typename V::I k) noexcept
+typename V::F powerOfTwo (const typename V::I& k) noexcept
 {
     return V::asFloats (V::shiftIntoExponent (V::addI (k, V::splatInt (0x7f))));
 }
 
 // expm1f for arguments x in [2, 44) or (-2, -2^-54]; `negative` marks the lanes of the second range.
 template <typename V>
-typename V::F expm1ForTanh (typename V::F x, typename V::F negative) noexcept
+typename V::F expm1ForTanh (const typename V::F& x, const typename V::F& negative) noexcept
 {
     using F = typename V::F;
     using I = typename V::I;
@@ -177,7 +182,7 @@ typename V::F expm1ForTanh (typename V::F x, typename V::F negative) noexcept
 
 // std::tanh of each lane.
 template <typename V>
-typename V::F tanhLanes (typename V::F x) noexcept
+typename V::F tanhLanes (const typename V::F& x) noexcept
 {
     using F = typename V::F;
     using I = typename V::I;
