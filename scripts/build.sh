@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (Release): everything, or only the targets given (the main job builds
-# sorvane-product: the plug-in formats, sorvane-render and the demo phrase, no tests or benchmarks).
+# Configures and builds into build/ (Release). With --product, only what the main job uses (the
+# sorvane-product target: the plug-in formats, sorvane-render and the demo phrase), configured without the
+# tests and benchmarks, whose packages the main job does not install; otherwise everything, or only the
+# targets given.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVANE_BUILD_DIR:-$root/build}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ "${1:-}" = "--product" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS=OFF \
+        -DSORVANE_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target sorvane-product
+    exit
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS=ON \
+    -DSORVANE_BUILD_BENCHMARKS=ON >/dev/null
 if [ "$#" -gt 0 ]; then
     cmake --build "$build" -j"$(nproc)" --target "$@"
 else

@@ -8,7 +8,7 @@ build="${SORVANE_BUILD_DIR:-$root/build}"
 out="$root/out"
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" sorvane-product
+"$root/scripts/build.sh" --product
 "$root/scripts/install-plugins.sh"
 
 mkdir -p "$out"

@@ -3,7 +3,8 @@
 # editor tests); builds the Debian package and checks it with lintian; runs the cross-thread tests again
 # in a ThreadSanitizer build; then runs the unit, engine and host tests again in a clang
 # AddressSanitizer + UndefinedBehaviorSanitizer build and fuzzes saved states from the committed corpus
-# for a bounded time. Prints the time each stage takes.
+# for a bounded time. First of all it checks that every C++ file is laid out as the project's
+# .clang-format says. Prints the time each stage takes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVANE_BUILD_DIR:-$root/build}"
@@ -13,11 +14,25 @@ fuzzSeconds="${SORVANE_FUZZ_SECONDS:-60}"
 
 display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
-stage() { # <title> <function>
-    local start=$SECONDS
-    echo "== $1"
-    "$2"
-    echo "== $1: $((SECONDS - start)) s"
+stage() { # <title> <command> [<argument>...]
+    local title=$1 start=$SECONDS
+    shift
+    echo "== $title"
+    "$@"
+    echo "== $title: $((SECONDS - start)) s"
+}
+
+# Every C++ source of the project, as .clang-format lays it out; a file that drifts fails the run, with
+# its lines. Outside a git checkout, every C++ file outside the build trees.
+formatting() {
+    (
+        cd "$root"
+        if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+            git ls-files -z '*.cpp' '*.h'
+        else
+            find src tests bench tools -name '*.cpp' -print0 -o -name '*.h' -print0
+        fi | xargs -0 clang-format --dry-run --Werror
+    )
 }
 
 tests() {
@@ -60,7 +75,8 @@ fuzzSavedStates() {
     return $status
 }
 
-stage "Installing packages" "$root/scripts/install-deps.sh"
+stage "Installing packages" "$root/scripts/install-deps.sh" --tests
+stage "Formatting (clang-format)" formatting
 stage "Building" "$root/scripts/build.sh"
 stage "Tests" tests
 stage "Debian package, checked by lintian" "$root/scripts/build-package.sh"

@@ -7,6 +7,10 @@
 // Each lane does the double operations of the scalar code in the same order. The tables and coefficients are
 // glibc's (GNU C Library 2.36, LGPL-2.1 or later; its logf and powf come from Arm's optimized-routines). A
 // test compares the lanes with libm over a spread of floats (or every one), in both floating-point modes.
+//
+// fdlibm's notice, which its derived code keeps: "Copyright (C) 1993 by Sun Microsystems, Inc. All rights
+// reserved. Developed at SunPro, a Sun Microsystems, Inc. business. Permission to use, copy, modify, and
+// distribute this software is freely granted, provided that this notice is preserved."
 #pragma once
 
 #include "fv3/lanes_avx2.h"
