@@ -7,8 +7,8 @@ namespace artwork
 {
 namespace
 {
-const Palette graphite{ juce::Colour (0xff2a2c31), juce::Colour (0xff121315), juce::Colour (0x66464a54),
-                        juce::Colour (0x12ffffff) };
+const Palette graphite { juce::Colour (0xff2a2c31), juce::Colour (0xff121315), juce::Colour (0x66464a54),
+                         juce::Colour (0x12ffffff) };
 
 struct Column
 {
@@ -38,7 +38,7 @@ juce::Image drawAdvancedPage()
     paintPageLink (g, "Dashboard", { 32.0f, 35.0f, 260.0f, 40.0f }, false);
     paintHeader (g);
 
-    const Column columns[]{
+    const Column columns[] {
         { "SPACE", 135.0f, roomSizeKnob, widthKnob },
         { "HI DAMP", 408.0f, dampingHiFreqKnob, dampingHiMultKnob },
         { "LO DAMP", 680.0f, dampingLoFreqKnob, dampingLoMultKnob },

@@ -26,7 +26,7 @@ int main (int argc, char* argv[])
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     folder.createDirectory();
 
-    const std::pair<const char*, juce::Image> pictures[]{
+    const std::pair<const char*, juce::Image> pictures[] {
         { "MainPage.png", artwork::drawMainPage() },
         { "AdvancedPage.png", artwork::drawAdvancedPage() },
     };

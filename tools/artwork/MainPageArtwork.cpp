@@ -7,8 +7,8 @@ namespace artwork
 {
 namespace
 {
-const Palette violet{ juce::Colour (0xff1d0f38), juce::Colour (0xff0b0616), juce::Colour (0x8c4b0387),
-                      juce::Colour (0x14ffffff) };
+const Palette violet { juce::Colour (0xff1d0f38), juce::Colour (0xff0b0616), juce::Colour (0x8c4b0387),
+                       juce::Colour (0x14ffffff) };
 
 // A disc with sound waves leaving a point: the maker's mark, then its name in spaced capitals.
 void paintMakerLogo (juce::Graphics& g)
