@@ -6,7 +6,14 @@ add_library(sorvane_allocation_counter STATIC tests/AllocationCounter.cpp)
 target_include_directories(sorvane_allocation_counter PUBLIC tests)
 sorvane_add_warnings(tests/AllocationCounter.cpp)
 
-file(GLOB SORVANE_UNIT_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+# The unit tests sit in folders that mirror src/ (the processor's and the editor's at the top).
+file(GLOB SORVANE_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/dsp/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/parameters/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/state/*.cpp")
 list(REMOVE_ITEM SORVANE_UNIT_TEST_SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/tests/AllocationCounter.cpp")
 add_executable(sorvane_tests ${SORVANE_UNIT_TEST_SOURCES})
 sorvane_link_plugin_code(sorvane_tests)
@@ -72,7 +79,7 @@ sorvane_add_warnings(tests/jack/StandaloneJackTests.cpp)
 gtest_discover_tests(standalone_jack_tests DISCOVERY_TIMEOUT 120)
 
 # The freeverb3 engines have their own test program: it needs no JUCE.
-add_subdirectory(tests/fv3)
+add_subdirectory(tests/dsp/fv3)
 
 # sorvane-render end to end: the built tool runs as a subprocess on files the tests generate with
 # JUCE's writers, and loads the built VST3 bundle. Its decay analysis is also tested on its own.

@@ -13,7 +13,7 @@ sorvane_add_warnings(${SORVANE_ARTWORK_SOURCES})
 # sorvane-render [options] INPUT OUTPUT.wav: runs audio files through the built VST3 bundle, loaded
 # through JUCE's VST3 hosting like a DAW does, and draws and measures the impulse response. It links
 # the hosting library, not the plug-in's code; it shares only the plug-in's parameter table and hall
-# names (the headers ParameterSpecs.h and HallPresetNames.h) and the label font. Its decay analysis is a
+# names (the headers parameters/ParameterSpecs.h and presets/HallPresetNames.h) and the label font. Its decay analysis is a
 # library of its own, which the tool's tests link too.
 add_library(sorvane_impulse_analysis STATIC "${PROJECT_SOURCE_DIR}/tools/render/ImpulseAnalysis.cpp")
 target_link_libraries(sorvane_impulse_analysis PUBLIC sorvane_hosting)

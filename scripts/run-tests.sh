@@ -56,7 +56,7 @@ addressSanitizerBuild() {
 
 addressSanitizerTests() {
     "${display[@]}" "$asanBuild/sorvane_tests"
-    "$asanBuild/tests/fv3/fv3_tests"
+    "$asanBuild/tests/dsp/fv3/fv3_tests"
     "${display[@]}" "$asanBuild/host_tests"
 }
 

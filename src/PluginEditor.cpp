@@ -2,8 +2,8 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
-#include "ParameterIDs.h"
 #include "gui/ValueText.h"
+#include "parameters/ParameterIDs.h"
 #include "presets/HallPresetNames.h"
 
 #include <cmath>

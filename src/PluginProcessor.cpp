@@ -1,13 +1,13 @@
 #include "PluginProcessor.h"
 
-#include "ParameterIDs.h"
-#include "ParameterSpecs.h"
 #include "PluginEditor.h"
-#include "SavedStateChecks.h"
 #include "dsp/GainConversion.h"
 #include "dsp/SignalGuard.h"
+#include "parameters/ParameterIDs.h"
+#include "parameters/ParameterSpecs.h"
 #include "presets/HallPresetNames.h"
 #include "presets/HallPresetRecall.h"
+#include "state/SavedStateChecks.h"
 
 namespace
 {

@@ -2,21 +2,19 @@
 //
 // How a setting reaches the sound:
 //   host or editor -> parameter tree (atomics, one per parameter)
-//   -> EngineSettings, read once at the start of each block, in the stages' units
+//   -> EngineSettings (parameters/, beside the parameter table), read once at the start of each block,
+//      in the stages' units
 //   -> the stages: input cuts -> reverb core (early reflections, tail) -> -9 dB trim -> EQ cuts -> focus
 //      -> air -> warmth, then mixed with the dry signal -> output.
 // The cut filters glide, so their frequencies arrive as requests from a parameter listener instead.
 // The reverb core takes its settings as a versioned block and reconfigures its engines only when a new
 // version is published.
 // Choosing a hall is a parameter listener too: it writes the hall's eighteen settings into the tree as
-// ordinary parameter changes. Saved state is the tree itself; a restore takes the saved values over
-// without recalling a hall, then has the core re-apply its settings.
+// ordinary parameter changes. Saved state is the tree itself; a restore (state/, with the checks of what a
+// saved state may hold) takes the saved values over without recalling a hall, then has the core re-apply
+// its settings. What the host is told besides (the echo of a hall's values, the tail length) is in host/.
 #pragma once
 
-#include "EngineSettings.h"
-#include "HostParameterEcho.h"
-#include "StateRestorer.h"
-#include "TailLength.h"
 #include "dsp/AirEQ.h"
 #include "dsp/AnalogWarmth.h"
 #include "dsp/CutEQ.h"
@@ -24,6 +22,10 @@
 #include "dsp/ReverbParams.h"
 #include "dsp/ReverbWrapper.h"
 #include "dsp/WetPathSleep.h"
+#include "host/HostParameterEcho.h"
+#include "host/TailLength.h"
+#include "parameters/EngineSettings.h"
+#include "state/StateRestorer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 // The controls a user touches: typed entry in the name labels, the live readout while dragging, and the
 // hall selector, each checked against the parameter the host sees.
 #include "EditorFixture.h"
-#include "ParameterIDs.h"
 #include "ParameterWatcher.h"
+#include "parameters/ParameterIDs.h"
 #include "presets/HallPresetNames.h"
 
 namespace

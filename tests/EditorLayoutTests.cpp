@@ -1,6 +1,6 @@
 // The editor's window, the place of every control on it, and which page's controls are visible.
 #include "EditorFixture.h"
-#include "ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 namespace
 {

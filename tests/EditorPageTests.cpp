@@ -1,7 +1,7 @@
 // Page switching: the page link, host automation of the page parameter, and reopening on the saved page.
 #include "EditorFixture.h"
-#include "ParameterIDs.h"
 #include "ParameterWatcher.h"
+#include "parameters/ParameterIDs.h"
 
 #include <thread>
 

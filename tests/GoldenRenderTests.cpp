@@ -1,7 +1,10 @@
 // Golden renders: a table of settings (every hall, every engine parameter at both ends of its range,
 // three sample rates, block sizes from 1 to 4096, automation) whose outputs must stay the same to the
 // bit while the engine's code is reworked for speed. Each output is kept as a 64-bit hash of its
-// samples' bits in tests/data/golden/hashes.txt.
+// samples' bits in tests/data/golden/hashes.txt, and as one hash per channel and stretch of 256 frames in
+// segments.txt, so that a failure can say where the output first differs; the failing output itself is
+// written to golden-failures/ in the working folder (the build folder under ctest), as 32-bit floats,
+// channel after channel, for a closer look.
 //
 // To record the table again (only when the sound is meant to change), run
 //     SORVANE_RECORD_GOLDEN=1 build/sorvane_tests --gtest_filter='GoldenRenders.*'
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -29,11 +33,13 @@ struct GoldenCase
 // Half a second: 100 ms of noise, then its tail.
 constexpr double renderSeconds = 0.5;
 
-std::uint64_t hashOf (const juce::AudioBuffer<float>& buffer)
+// FNV-1a 64 of the bits of frames [start, end) of channels [firstChannel, endChannel), channel after channel.
+std::uint64_t hashOf (const juce::AudioBuffer<float>& buffer, int firstChannel, int endChannel, int start,
+                      int end)
 {
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int ch = firstChannel; ch < endChannel; ++ch)
+        for (int i = start; i < end; ++i)
         {
             std::uint32_t bits;
             const float sample = buffer.getSample (ch, i);
@@ -42,6 +48,57 @@ std::uint64_t hashOf (const juce::AudioBuffer<float>& buffer)
                 hash = (hash ^ ((bits >> (8 * byte)) & 0xffu)) * 1099511628211ull;
         }
     return hash;
+}
+
+juce::String hashText (std::uint64_t hash) { return juce::String::toHexString ((juce::int64) hash); }
+
+juce::String wholeHash (const juce::AudioBuffer<float>& buffer)
+{
+    return hashText (hashOf (buffer, 0, buffer.getNumChannels(), 0, buffer.getNumSamples()));
+}
+
+constexpr int segmentFrames = 256;
+
+// One hash per channel and segment, channel after channel.
+juce::StringArray segmentHashes (const juce::AudioBuffer<float>& buffer)
+{
+    juce::StringArray hashes;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int start = 0; start < buffer.getNumSamples(); start += segmentFrames)
+            hashes.add (hashText (hashOf (buffer, ch, ch + 1, start,
+                                          juce::jmin (start + segmentFrames, buffer.getNumSamples()))));
+    return hashes;
+}
+
+// Where the output first differs from the recorded segments, and where the output was written.
+juce::String describeDifference (const juce::String& name, const juce::AudioBuffer<float>& output,
+                                 const juce::StringArray& recordedSegments)
+{
+    juce::String where =
+        recordedSegments.isEmpty()
+            ? "differs (segments.txt has no line for it to say where)"
+            : "differs from its recorded hash but matches every recorded segment (hashes.txt and "
+              "segments.txt disagree: record the table again)";
+    const auto segments = segmentHashes (output);
+    const int perChannel = (output.getNumSamples() + segmentFrames - 1) / segmentFrames;
+    for (int k = 0; k < segments.size() && !recordedSegments.isEmpty(); ++k)
+        if (k >= recordedSegments.size() || segments[k] != recordedSegments[k])
+        {
+            const int start = (k % perChannel) * segmentFrames;
+            where = "first differs in channel " + juce::String (k / perChannel) + ", frames " +
+                    juce::String (start) + " to " +
+                    juce::String (juce::jmin (start + segmentFrames, output.getNumSamples()) - 1);
+            break;
+        }
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("golden-failures");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".f32");
+    file.deleteFile();
+    if (auto stream = file.createOutputStream())
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            stream->write (output.getReadPointer (ch), sizeof (float) * (size_t) output.getNumSamples());
+    return name + ": the output " + where + "; it is written to " + file.getFullPathName();
 }
 
 juce::AudioBuffer<float> render (const GoldenCase& c)
@@ -118,18 +175,22 @@ std::vector<GoldenCase> goldenCases()
     return cases;
 }
 
-juce::File hashFile() { return juce::File (SORVANE_TEST_DATA_DIR).getChildFile ("golden/hashes.txt"); }
-
-std::map<juce::String, juce::String> readHashes()
+juce::File goldenFile (const char* name)
 {
-    std::map<juce::String, juce::String> hashes;
+    return juce::File (SORVANE_TEST_DATA_DIR).getChildFile ("golden").getChildFile (name);
+}
+
+// Each line: a case's name, then its value (the rest of the line); lines starting with # are comments.
+std::map<juce::String, juce::String> readTable (const juce::File& file)
+{
+    std::map<juce::String, juce::String> table;
     juce::StringArray lines;
-    hashFile().readLines (lines);
+    file.readLines (lines);
     for (const auto& line : lines)
         if (line.isNotEmpty() && !line.startsWith ("#"))
-            hashes[line.upToFirstOccurrenceOf (" ", false, false)] =
+            table[line.upToFirstOccurrenceOf (" ", false, false)] =
                 line.fromFirstOccurrenceOf (" ", false, false);
-    return hashes;
+    return table;
 }
 } // namespace
 
@@ -139,20 +200,48 @@ TEST (GoldenRenders, EveryCaseMatchesItsRecordedHashToTheBit)
 
     if (juce::SystemStats::getEnvironmentVariable ("SORVANE_RECORD_GOLDEN", {}).isNotEmpty())
     {
-        juce::String text (
+        juce::String hashes (
             "# name, then FNV-1a 64 of the output's sample bits; see tests/GoldenRenderTests.cpp\n");
+        juce::String segments (
+            "# name, then FNV-1a 64 of each channel's stretches of 256 frames, channel after "
+            "channel; see tests/GoldenRenderTests.cpp\n");
         for (const auto& c : cases)
-            text << c.name << " " << juce::String::toHexString ((juce::int64) hashOf (render (c))) << "\n";
-        ASSERT_TRUE (hashFile().replaceWithText (text));
+        {
+            const auto output = render (c);
+            hashes << c.name << " " << wholeHash (output) << "\n";
+            segments << c.name << " " << segmentHashes (output).joinIntoString (" ") << "\n";
+        }
+        ASSERT_TRUE (goldenFile ("hashes.txt").replaceWithText (hashes));
+        ASSERT_TRUE (goldenFile ("segments.txt").replaceWithText (segments));
         GTEST_SKIP() << "recorded " << cases.size() << " golden hashes";
     }
 
-    const auto recorded = readHashes();
-    ASSERT_EQ (recorded.size(), cases.size())
-        << "the table and " << hashFile().getFullPathName() << " disagree";
+    const auto recorded = readTable (goldenFile ("hashes.txt"));
+    const auto recordedSegments = readTable (goldenFile ("segments.txt"));
+    std::set<juce::String> names;
     for (const auto& c : cases)
     {
+        names.insert (c.name);
+        const auto hash = recorded.find (c.name);
+        if (hash == recorded.end())
+        {
+            ADD_FAILURE() << c.name << " has no recorded hash in "
+                          << goldenFile ("hashes.txt").getFullPathName()
+                          << " (a new or renamed case: record the table again)";
+            continue;
+        }
         const auto output = render (c);
-        EXPECT_EQ (juce::String::toHexString ((juce::int64) hashOf (output)), recorded.at (c.name)) << c.name;
+        if (wholeHash (output) != hash->second)
+        {
+            const auto segments = recordedSegments.find (c.name);
+            ADD_FAILURE() << describeDifference (
+                c.name, output,
+                segments == recordedSegments.end()
+                    ? juce::StringArray()
+                    : juce::StringArray::fromTokens (segments->second, " ", {}));
+        }
     }
+    for (const auto& [name, hash] : recorded)
+        if (names.count (name) == 0)
+            ADD_FAILURE() << name << " is recorded but no longer in the table (a removed or renamed case)";
 }

@@ -1,6 +1,6 @@
 #include "presets/HallPresetRecall.h"
 
-#include "ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 namespace sorv
 {

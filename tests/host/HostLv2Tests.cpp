@@ -1,7 +1,7 @@
 // The LV2 bundle as an LV2 host sees it: found by its URI through JUCE's LV2 hosting (lilv), with
 // the plug-in's parameters as control ports, processing audio, with and without its editor open.
-#include "ParameterSpecs.h"
 #include "PluginIdentity.h"
+#include "parameters/ParameterSpecs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

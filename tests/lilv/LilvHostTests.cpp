@@ -2,8 +2,8 @@
 // halls as presets, the sound compared bit for bit with the VST3 (rendered by sorvane-render), and
 // sessions saved and restored through lilv's state API.
 #include "LilvHost.h"
-#include "ParameterSpecs.h"
 #include "VstReference.h"
+#include "parameters/ParameterSpecs.h"
 
 #include <gtest/gtest.h>
 

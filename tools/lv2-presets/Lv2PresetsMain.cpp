@@ -6,8 +6,8 @@
 // from a processor rather than from the records, so that setting the ports lands on exactly the values
 // choosing the hall in the editor gives. Running it again rewrites the presets and the manifest's list
 // of them; the rest of the manifest is kept.
-#include "ParameterIDs.h"
 #include "PluginProcessor.h"
+#include "parameters/ParameterIDs.h"
 #include "presets/HallPresetNames.h"
 #include "presets/HallPresetRecall.h"
 

@@ -3,7 +3,7 @@
 // values in the parameters' own units.
 #pragma once
 
-#include "ParameterSpecs.h"
+#include "parameters/ParameterSpecs.h"
 
 #include <juce_core/juce_core.h>
 

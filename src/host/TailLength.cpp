@@ -1,7 +1,7 @@
-#include "TailLength.h"
+#include "host/TailLength.h"
 
-#include "EngineSettings.h"
-#include "ParameterIDs.h"
+#include "parameters/EngineSettings.h"
+#include "parameters/ParameterIDs.h"
 
 namespace
 {

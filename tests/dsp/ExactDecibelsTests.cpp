@@ -2,7 +2,7 @@
 // scalar one: both must agree bit for bit.
 #include "dsp/ExactDecibels.h"
 #include "dsp/FocusDucker.h"
-#include "fv3/FloatingPointMode.h"
+#include "dsp/fv3/FloatingPointMode.h"
 
 #include <gtest/gtest.h>
 

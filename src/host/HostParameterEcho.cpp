@@ -1,4 +1,4 @@
-#include "HostParameterEcho.h"
+#include "host/HostParameterEcho.h"
 
 HostParameterEcho::~HostParameterEcho() { stopTimer(); }
 

@@ -1,7 +1,7 @@
-#include "EngineSettings.h"
+#include "parameters/EngineSettings.h"
 
-#include "ParameterIDs.h"
 #include "dsp/GainConversion.h"
+#include "parameters/ParameterIDs.h"
 
 namespace
 {

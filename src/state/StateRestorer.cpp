@@ -1,4 +1,4 @@
-#include "StateRestorer.h"
+#include "state/StateRestorer.h"
 
 StateRestorer::StateRestorer (juce::AudioProcessorValueTreeState& treeToWatch) : tree (treeToWatch)
 {

@@ -1,4 +1,4 @@
-#include "SavedStateChecks.h"
+#include "state/SavedStateChecks.h"
 
 #include <cmath>
 #include <cstring>

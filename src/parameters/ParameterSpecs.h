@@ -3,7 +3,7 @@
 // host-side index and to convert plain values to the host's normalised ones.
 #pragma once
 
-#include "ParameterIDs.h"
+#include "parameters/ParameterIDs.h"
 
 #include <iterator>
 

@@ -3,8 +3,8 @@
 #include "dsp/AnalogWarmth.h"
 #include "dsp/ExactTanh.h"
 #include "dsp/OversampledSaturator.h"
-#include "fv3/FloatingPointMode.h"
-#include "fv3/LanePathsHere.h"
+#include "dsp/fv3/FloatingPointMode.h"
+#include "dsp/fv3/LanePathsHere.h"
 
 #include <gtest/gtest.h>
 
