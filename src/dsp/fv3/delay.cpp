@@ -27,17 +27,18 @@ void linestore::keepAgesOldestFirst (float* data, long oldLen, long oldest, long
     }
 }
 
-void delay::setsize (long n)
+long ringstore::resizeKeepingAges (long n)
 {
     n = limitToCapacity (n);
     if (n <= 0 || n == size)
-        return;
+        return 0;
     keepAgesOldestFirst (size, index, n);
     size = n;
     index = 0;
+    return n;
 }
 
-void delay::mute()
+void ringstore::mute()
 {
     std::fill (storage.begin(), storage.begin() + size, 0.0f);
     index = 0;
@@ -72,20 +73,9 @@ void delayline::rewind()
 
 void comb::setsize (long n)
 {
-    n = limitToCapacity (n);
-    if (n <= 0 || n == size)
-        return;
-    keepAgesOldestFirst (size, index, n);
     // freeverb3 flushes every sample it carries over.
-    std::transform (storage.begin(), storage.begin() + n, storage.begin(), flush);
-    size = n;
-    index = 0;
-}
-
-void comb::mute()
-{
-    std::fill (storage.begin(), storage.begin() + size, 0.0f);
-    index = 0;
+    const long kept = resizeKeepingAges (n);
+    std::transform (storage.begin(), storage.begin() + kept, storage.begin(), flush);
 }
 
 } // namespace fv3

@@ -37,18 +37,32 @@ protected:
     std::vector<float> storage;
 };
 
+// A ring of `size` samples, read and written at `index`: what a plain delay and a comb share. A state map
+// lists its memory as the ring's samples where they lie.
+class ringstore : public linestore
+{
+public:
+    long getsize() const { return size; }
+    void mute();
+    long stateLength() const { return size; }
+    magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
+    const float& stateValue (long at) const { return storage[(size_t) at]; }
+
+protected:
+    // Sizes <= 0 are ignored (freeverb3 never goes back to none), sizes beyond the capacity are capped.
+    // Returns the samples kept, oldest first, when the size changed, and 0 when it did not.
+    long resizeKeepingAges (long n);
+
+    long size = 0;
+    long index = 0;
+};
+
 // Plain delay (freeverb3 `delay`): exactly N samples, N = 0 passes through.
-class delay : public linestore
+class delay : public ringstore
 {
 public:
     // freeverb3 ignores sizes <= 0, so a line never goes back to pass-through.
-    void setsize (long n);
-    long getsize() const { return size; }
-    void mute();
-    // The memory as a state map lists it: the line's samples where they lie.
-    long stateLength() const { return size; }
-    magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
-    const float& stateValue (long index) const { return storage[(size_t) index]; }
+    void setsize (long n) { resizeKeepingAges (n); }
 
     float process (float x)
     {
@@ -86,10 +100,6 @@ public:
                 index = 0;
         }
     }
-
-private:
-    long size = 0;
-    long index = 0;
 };
 
 // Tap line (freeverb3 `delayline`): tap k reads the input of k samples ago, tap 0 the sample just pushed.
@@ -150,15 +160,10 @@ private:
 };
 
 // Feed-forward comb (freeverb3 `comb`, as the spin comb uses it): y[n] = x[n] + g[n] * x[n - N].
-class comb : public linestore
+class comb : public ringstore
 {
 public:
     void setsize (long n);
-    long getsize() const { return size; }
-    void mute();
-    long stateLength() const { return size; }
-    magnitude statePeak (long from, long count) const { return storedPeak (from, count); }
-    const float& stateValue (long index) const { return storage[(size_t) index]; }
 
     float process (float x, float gain)
     {
@@ -168,10 +173,6 @@ public:
             index = 0;
         return flush (y);
     }
-
-private:
-    long size = 0;
-    long index = 0;
 };
 
 } // namespace fv3
