@@ -7,17 +7,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVANE_BUILD_DIR:-$root/build}"
 
+withTests=ON
+targets=("$@")
 if [ "${1:-}" = "--product" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS=OFF \
-        -DSORVANE_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target sorvane-product
-    exit
+    withTests=OFF
+    targets=(sorvane-product)
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS=ON \
-    -DSORVANE_BUILD_BENCHMARKS=ON >/dev/null
-if [ "$#" -gt 0 ]; then
-    cmake --build "$build" -j"$(nproc)" --target "$@"
-else
-    cmake --build "$build" -j"$(nproc)"
-fi
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS="$withTests" \
+    -DSORVANE_BUILD_BENCHMARKS="$withTests" >/dev/null
+cmake --build "$build" -j"$(nproc)" ${targets[@]+--target "${targets[@]}"}

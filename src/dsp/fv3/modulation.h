@@ -8,6 +8,7 @@
 #include "fv3/filters.h"
 #include "fv3/lanes.h"
 #include "fv3/lfo.h"
+#include "fv3/utils.h"
 
 #include <algorithm>
 
@@ -135,7 +136,7 @@ public:
     void run (const modoutputs& out, long n)
     {
         const unsigned int startStatus = _mm_getcsr();
-        if ((startStatus & (denormalsAreZero | flushToZero)) == denormalsAreZero)
+        if ((startStatus & (mxcsr::denormalsAreZero | mxcsr::flushToZero)) == mxcsr::denormalsAreZero)
         {
             runSteps<true> (out, 0, n);
             return;
@@ -148,14 +149,14 @@ public:
             const long steps = std::min (stretch, n - s);
             const __m128 startRe = re, startIm = im, startMemory = memory;
             const __m128i startCounter = counter;
-            _mm_setcsr (startStatus & ~exceptionFlags);
+            _mm_setcsr (startStatus & ~mxcsr::exceptionFlags);
             // The barriers keep every step between the clearing and the reading of the flags.
             asm volatile("" : "+x"(re), "+x"(im), "+x"(memory));
             runSteps<false> (out, s, steps);
             asm volatile("" : "+x"(re), "+x"(im), "+x"(memory));
             const unsigned int status = _mm_getcsr();
-            raised |= status & exceptionFlags;
-            if ((status & exceptionFlags & ~inexactFlag) == 0 && !stateFlushWouldChange())
+            raised |= status & mxcsr::exceptionFlags;
+            if ((status & mxcsr::exceptionFlags & ~mxcsr::inexactFlag) == 0 && !stateFlushWouldChange())
                 continue;
 
             re = startRe;
@@ -199,9 +200,6 @@ private:
             out.spin[s] = y[2];
         }
     }
-
-    static constexpr unsigned int exceptionFlags = 0x3f, inexactFlag = 0x20;
-    static constexpr unsigned int denormalsAreZero = 0x0040, flushToZero = 0x8000;
 
     bool stateFlushWouldChange() const
     {

@@ -60,6 +60,16 @@ inline float flush (float v)
 #endif
 }
 
+#if defined(__SSE2__)
+// The bits of the SSE control and status register (MXCSR) the engines read: the sticky exception flags
+// (invalid, subnormal operand, division by zero, overflow, underflow, inexact) and the denormal modes.
+namespace mxcsr
+{
+constexpr unsigned int exceptionFlags = 0x3f, inexactFlag = 0x20;
+constexpr unsigned int denormalsAreZero = 0x0040, flushToZero = 0x8000;
+} // namespace mxcsr
+#endif
+
 // Whether this thread's arithmetic flushes denormal results to zero (the plug-in's audio thread does).
 // There every result is a normal number, a zero or not finite, so freeverb3's anti-denormal step changes
 // only values that are not finite: a recursion may then run without it, and a run that met no value that
@@ -67,7 +77,7 @@ inline float flush (float v)
 inline bool denormalResultsFlushToZero()
 {
 #if defined(__SSE2__)
-    return (_mm_getcsr() & 0x8000u) != 0; // MXCSR's flush-to-zero bit
+    return (_mm_getcsr() & mxcsr::flushToZero) != 0;
 #else
     return false;
 #endif

@@ -288,7 +288,7 @@ TEST (Fv3LanePaths, ModulationStepsWithoutFlushesGiveTheFlushedBits)
         { "an overflowing phase", 0.7f, 3.0e38f, 3.0e38f, 0.25f, 0.5f, 0, { 3, 700 } },
         { "renormalising", 0.7f, 0.6f, 0.8f, 0.1f, 0.5f, fv3::lfo::kRenormaliseAfter - 300, { 600, 11000 } },
     };
-    constexpr unsigned int ftz = 0x8000, daz = 0x0040;
+    constexpr unsigned int ftz = fv3::mxcsr::flushToZero, daz = fv3::mxcsr::denormalsAreZero;
     for (const unsigned int mode : { 0u, ftz | daz, ftz, daz })
         for (const auto& c : cases)
             for (const long n : c.lengths)
