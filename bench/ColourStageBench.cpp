@@ -7,8 +7,8 @@ static void warmthKernel (benchmark::State& state)
 {
     constexpr double sampleRate = 48000.0;
     const int blockSize = (int) state.range (0);
-    const auto path = static_cast<fv3::lanepath> (state.range (1));
-    if (!fv3::lanePathAvailable (path))
+    const auto path = static_cast<simd::lanepath> (state.range (1));
+    if (!simd::lanePathAvailable (path))
         return state.SkipWithError ("this processor lacks the lane path");
 
     OversampledSaturator saturator;
@@ -30,5 +30,5 @@ static void warmthKernel (benchmark::State& state)
 }
 BENCHMARK (warmthKernel)
     ->ArgsProduct ({ { 64, 512 },
-                     { (int) fv3::lanepath::portable, (int) fv3::lanepath::sse2,
-                       (int) fv3::lanepath::avx2 } });
+                     { (int) simd::lanepath::portable, (int) simd::lanepath::sse2,
+                       (int) simd::lanepath::avx2 } });

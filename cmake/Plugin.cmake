@@ -32,11 +32,11 @@ if(SORVANE_SANITIZER OR SORVANE_BUILD_FUZZERS)
     endforeach()
 endif()
 
-# Every source under src/ except the freeverb3 engines, which are their own library.
+# Every source under src/ except the freeverb3 engines and the vector layer, which are their own libraries.
 file(GLOB_RECURSE SORVANE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
-list(FILTER SORVANE_SOURCES EXCLUDE REGEX "/src/dsp/fv3/")
+list(FILTER SORVANE_SOURCES EXCLUDE REGEX "/src/dsp/(fv3|simd)/")
 
 target_sources(SorvaneReverb PRIVATE ${SORVANE_SOURCES})
 sorvane_add_warnings(${SORVANE_SOURCES})

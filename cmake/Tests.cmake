@@ -10,6 +10,7 @@ sorvane_add_warnings(tests/AllocationCounter.cpp)
 file(GLOB SORVANE_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/dsp/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tests/dsp/simd/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/gui/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/parameters/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/tests/presets/*.cpp"

@@ -100,15 +100,15 @@ float FocusDucker::targetGainFor (float level) const noexcept
 void FocusDucker::targetGains (float* levels, int n, [[maybe_unused]] bool lanes) const noexcept
 {
     int i = 0;
-#if defined(FV3_HAS_AVX2_PATH)
-    if (lanes && exactDecibels::lanesAvailable())
+#if defined(SIMD_HAS_AVX2)
+    if (lanes && simd::decibels::lanesAvailable())
         i = targetGainsInLanes (levels, n);
 #endif
     for (; i < n; ++i)
         levels[i] = targetGainFor (levels[i]);
 }
 
-#if defined(FV3_HAS_AVX2_PATH)
+#if defined(SIMD_HAS_AVX2)
 // targetGainFor's float operations lane by lane, with JUCE's decibel conversions in lanes, in two passes (the
 // levels in decibels, then the gains) so that the long chains of different lanes overlap. A lane outside
 // what the lanes take (a level beyond the largest float, a gain far above unity) is worked out alone.
@@ -123,7 +123,7 @@ SORVANE_FMA int FocusDucker::targetGainsInLanes (float* levels, int n) const noe
     for (int i = 0; i < n; i += 4)
     {
         const __m128 level = _mm_loadu_ps (levels + i);
-        const __m128 db = _mm_mul_ps (exactDecibels::log10Of (level), _mm_set1_ps (20.0f));
+        const __m128 db = _mm_mul_ps (simd::decibels::log10Of (level), _mm_set1_ps (20.0f));
         _mm_store_ps (levelsDb + i, _mm_max_ps (db, floorDb));
     }
 
@@ -135,22 +135,23 @@ SORVANE_FMA int FocusDucker::targetGainsInLanes (float* levels, int n) const noe
         const __m128 level = _mm_loadu_ps (levels + i);
         const __m128 above = _mm_cmpgt_ps (level, threshold);
         const __m128 overshoot = _mm_sub_ps (_mm_load_ps (levelsDb + i), thresholdInDb);
-        const __m128 knee = fv3::select4 (_mm_cmplt_ps (overshoot, kneeWidth),
-                                          _mm_div_ps (_mm_mul_ps (overshoot, overshoot), _mm_set1_ps (24.0f)),
-                                          _mm_sub_ps (overshoot, _mm_set1_ps (3.0f)));
+        const __m128 knee =
+            _mm_blendv_ps (_mm_sub_ps (overshoot, _mm_set1_ps (3.0f)),
+                           _mm_div_ps (_mm_mul_ps (overshoot, overshoot), _mm_set1_ps (24.0f)),
+                           _mm_cmplt_ps (overshoot, kneeWidth));
         const __m128 gainDb = _mm_xor_ps (_mm_mul_ps (slope, knee), _mm_set1_ps (-0.0f));
 
         // juce::Decibels::decibelsToGain: 10^(dB / 20) above -100 dB, else silence.
         const __m128 audible = _mm_cmpgt_ps (gainDb, floorDb);
         const __m128 exponent = _mm_mul_ps (gainDb, _mm_set1_ps (0.05f));
-        const __m128 gain = _mm_and_ps (audible, exactDecibels::exp10Of (exponent));
+        const __m128 gain = _mm_and_ps (audible, simd::decibels::exp10Of (exponent));
 
         const __m128 notFinite = _mm_cmpnle_ps (level, largest);
         const __m128 outOfRange = _mm_andnot_ps (_mm_cmple_ps (exponent, _mm_set1_ps (30.0f)), audible);
         const int alone = _mm_movemask_ps (_mm_and_ps (above, _mm_or_ps (notFinite, outOfRange)));
         alignas (16) float original[4];
         _mm_store_ps (original, level);
-        _mm_storeu_ps (levels + i, fv3::select4 (above, gain, _mm_set1_ps (1.0f)));
+        _mm_storeu_ps (levels + i, _mm_blendv_ps (_mm_set1_ps (1.0f), gain, above));
         for (int k = 0; alone != 0 && k < 4; ++k)
             if ((alone >> k & 1) != 0)
                 levels[i + k] = targetGainFor (original[k]);

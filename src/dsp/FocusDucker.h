@@ -1,8 +1,8 @@
 // Ducks the wet signal while the dry signal is loud: a linked level detector driving a 4:1 gain law.
 #pragma once
 
-#include "dsp/ExactDecibels.h"
 #include "dsp/GainConversion.h"
+#include "simd/Decibels.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -64,7 +64,7 @@ public:
 
     // targetGainFor of each of n levels, in place; `lanes` works four at a time where the processor can
     // give libm's bits that way (the same bits).
-    void targetGains (float* levels, int n, bool lanes = exactDecibels::lanesAvailable()) const noexcept;
+    void targetGains (float* levels, int n, bool lanes = simd::decibels::lanesAvailable()) const noexcept;
 
 private:
     static constexpr int chunkLength = 64;

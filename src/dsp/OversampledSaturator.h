@@ -12,8 +12,8 @@
 // Like JUCE, the filter memories between -1e-8 and 1e-8 (and NaN) snap to zero after each call.
 #pragma once
 
-#include "dsp/ExactTanh.h"
-#include "fv3/lanes.h"
+#include "simd/Paths.h"
+#include "simd/Tanh.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -21,115 +21,6 @@
 #include <cmath>
 #include <utility>
 #include <vector>
-
-namespace saturatorLanes
-{
-// Four floats, plain C++: each lane is one scalar expression.
-struct Portable
-{
-    float v[4];
-
-    static Portable of (float a, float b, float c, float d) { return { { a, b, c, d } }; }
-    static Portable splat (float a) { return of (a, a, a, a); }
-    static Portable load (const float* p) { return of (p[0], p[1], p[2], p[3]); }
-    void storeTo (float* p) const
-    {
-        for (int k = 0; k < 4; ++k)
-            p[k] = v[k];
-    }
-
-    template <typename Op>
-    static Portable each (const Portable& x, const Portable& y, Op op)
-    {
-        return of (op (x.v[0], y.v[0]), op (x.v[1], y.v[1]), op (x.v[2], y.v[2]), op (x.v[3], y.v[3]));
-    }
-    friend Portable operator+ (const Portable& x, const Portable& y)
-    {
-        return each (x, y, std::plus<float>());
-    }
-    friend Portable operator- (const Portable& x, const Portable& y)
-    {
-        return each (x, y, std::minus<float>());
-    }
-    friend Portable operator* (const Portable& x, const Portable& y)
-    {
-        return each (x, y, std::multiplies<float>());
-    }
-    // Lanes 0 and 1 of `x`, lanes 2 and 3 of `y`.
-    static Portable lowOfFirstHighOfSecond (const Portable& x, const Portable& y)
-    {
-        return of (x.v[0], x.v[1], y.v[2], y.v[3]);
-    }
-    // driven >= 0 ? driven * driven : -(driven * driven)
-    static Portable signedSquare (const Portable& x)
-    {
-        return each (x, x, [] (float d, float) { return d >= 0.0f ? d * d : -(d * d); });
-    }
-    static Portable tanh (const Portable& x)
-    {
-        return each (x, x, [] (float a, float) { return std::tanh (a); });
-    }
-    static void tanhTwo (const Portable& a, const Portable& b, Portable& ta, Portable& tb)
-    {
-        ta = tanh (a);
-        tb = tanh (b);
-    }
-    // JUCE's snapToZero.
-    static Portable snapToZero (const Portable& x)
-    {
-        return each (x, x, [] (float a, float) { return (a < -1.0e-8f || a > 1.0e-8f) ? a : 0.0f; });
-    }
-};
-
-#if defined(__SSE2__)
-// Four lanes in an SSE2 register; with wideTanh (only where the processor has AVX2), two samples' curves go
-// through one eight-lane tanh.
-template <bool wideTanh>
-struct Sse2Lanes
-{
-    using Sse2 = Sse2Lanes;
-    __m128 v;
-
-    static Sse2 of (float a, float b, float c, float d) { return { _mm_set_ps (d, c, b, a) }; }
-    static Sse2 splat (float a) { return { _mm_set1_ps (a) }; }
-    static Sse2 load (const float* p) { return { _mm_loadu_ps (p) }; }
-    void storeTo (float* p) const { _mm_storeu_ps (p, v); }
-
-    friend Sse2 operator+ (const Sse2& x, const Sse2& y) { return { _mm_add_ps (x.v, y.v) }; }
-    friend Sse2 operator- (const Sse2& x, const Sse2& y) { return { _mm_sub_ps (x.v, y.v) }; }
-    friend Sse2 operator* (const Sse2& x, const Sse2& y) { return { _mm_mul_ps (x.v, y.v) }; }
-    static Sse2 lowOfFirstHighOfSecond (const Sse2& x, const Sse2& y)
-    {
-        return { _mm_shuffle_ps (x.v, y.v, _MM_SHUFFLE (3, 2, 1, 0)) };
-    }
-    static Sse2 signedSquare (const Sse2& x)
-    {
-        const __m128 square = _mm_mul_ps (x.v, x.v);
-        const __m128 negative = _mm_xor_ps (square, _mm_set1_ps (-0.0f));
-        const __m128 nonNegative = _mm_cmpge_ps (x.v, _mm_setzero_ps());
-        return { fv3::select4 (nonNegative, square, negative) };
-    }
-    static Sse2 tanh (const Sse2& x) { return { exactTanh::tanh4 (x.v) }; }
-    static void tanhTwo (const Sse2& a, const Sse2& b, Sse2& ta, Sse2& tb)
-    {
-#if defined(FV3_HAS_AVX2_PATH)
-        if constexpr (wideTanh)
-            return exactTanh::tanh8 (a.v, b.v, ta.v, tb.v);
-#endif
-        ta = tanh (a);
-        tb = tanh (b);
-    }
-    static Sse2 snapToZero (const Sse2& x)
-    {
-        const __m128 keep =
-            _mm_or_ps (_mm_cmplt_ps (x.v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (x.v, _mm_set1_ps (1.0e-8f)));
-        return { _mm_and_ps (keep, x.v) };
-    }
-};
-using Sse2 = Sse2Lanes<false>;
-using Avx2 = Sse2Lanes<true>;
-#endif
-} // namespace saturatorLanes
 
 class OversampledSaturator
 {
@@ -170,46 +61,64 @@ public:
     // sample (2 numSamples of them), the same for every channel. Channels beyond the prepared count are
     // not touched. Every lane path gives the same bits; the fastest by default.
     void process (float* const* channels, int channelCount, int numSamples, const float* driveGains,
-                  fv3::lanepath path = fv3::fastestLanePath()) noexcept
+                  simd::lanepath path = simd::fastestLanePath()) noexcept
     {
-#if defined(FV3_HAS_AVX2_PATH)
-        if (path == fv3::lanepath::avx2 && fv3::lanePathAvailable (path))
-            return processAvx2 (channels, channelCount, numSamples, driveGains);
-#endif
-#if defined(__SSE2__)
-        if (path != fv3::lanepath::portable)
-            return processWith<saturatorLanes::Sse2> (channels, channelCount, numSamples, driveGains);
-#endif
-        processWith<saturatorLanes::Portable> (channels, channelCount, numSamples, driveGains);
+        simd::withPath (path, [&] (auto p)
+                        { processWith<decltype (p)> (channels, channelCount, numSamples, driveGains); });
     }
 
 private:
-    template <typename Lanes>
+    template <typename Path>
     void processWith (float* const* channels, int channelCount, int numSamples,
                       const float* driveGains) noexcept
     {
+        using Lanes = typename Path::four;
         channelCount = std::min (channelCount, numChannels);
         for (int ch = 0; ch < channelCount; ch += 2)
-            processPair<Lanes> (channels[ch], ch + 1 < channelCount ? channels[ch + 1] : nullptr, numSamples,
-                                driveGains, pairs[(size_t) ch / 2]);
+            processPair<Path> (channels[ch], ch + 1 < channelCount ? channels[ch + 1] : nullptr, numSamples,
+                               driveGains, pairs[(size_t) ch / 2]);
 
         // JUCE snaps every prepared channel's memories after each call, processed or not.
         for (auto& pair : pairs)
         {
             for (auto& row : pair.up)
-                Lanes::snapToZero (Lanes::load (row)).storeTo (row);
+                snapToZero (Lanes::loadAligned (row)).storeAligned (row);
             for (auto& row : pair.down)
-                Lanes::snapToZero (Lanes::load (row)).storeTo (row);
+                snapToZero (Lanes::loadAligned (row)).storeAligned (row);
         }
     }
 
-#if defined(FV3_HAS_AVX2_PATH)
-    FV3_AVX2_ENTRY void processAvx2 (float* const* channels, int channelCount, int numSamples,
-                                     const float* driveGains) noexcept
+    // JUCE's snapToZero.
+    template <typename F>
+    static F snapToZero (const F& x)
     {
-        processWith<saturatorLanes::Avx2> (channels, channelCount, numSamples, driveGains);
+        return x & (lessThan (x, F::splat (-1.0e-8f)) | greaterThan (x, F::splat (1.0e-8f)));
     }
+
+    // driven >= 0 ? driven * driven : -(driven * driven)
+    template <typename F>
+    static F signedSquare (const F& x)
+    {
+        const F square = x * x;
+        return select (atLeast (x, F::splat (0.0f)), square, square ^ F::splat (-0.0f));
+    }
+
+    // Two samples' curves; where the processor has AVX2, through one eight-lane tanh.
+    template <typename Path, typename F>
+    static void tanhTwo (const F& a, const F& b, F& ta, F& tb)
+    {
+#if defined(SIMD_HAS_AVX2)
+        if constexpr (Path::id == simd::lanepath::avx2)
+        {
+            const simd::f32x8 both = simd::tanh (simd::join (a, b));
+            ta = simd::lowHalf (both);
+            tb = simd::highHalf (both);
+            return;
+        }
 #endif
+        ta = tanh (a);
+        tb = tanh (b);
+    }
 
     // JUCE's joined coefficient list: the direct path's stages, then the delayed path's after its pure
     // delay. JUCE then gives the first half, rounded up, to the direct path and the rest to the delayed.
@@ -264,25 +173,26 @@ private:
             const Lanes out = a[n] * x + memory[n];
             memory[n] = x - a[n] * out;
             // The direct path's extra last stage: lanes 2 and 3 keep the delayed path's result.
-            x = (directOnlyLast && n + 1 == rows) ? Lanes::lowOfFirstHighOfSecond (out, x) : out;
+            x = (directOnlyLast && n + 1 == rows) ? joinHalves (out, x) : out;
         }
         return x;
     }
 
-    template <typename Lanes>
+    template <typename Path>
     void processPair (float* left, float* right, int numSamples, const float* driveGains,
                       PairMemory& memory) const noexcept
     {
+        using Lanes = typename Path::four;
         Lanes upA[upRows], upM[upRows], downA[downRows], downM[downRows];
         for (size_t n = 0; n < upRows; ++n)
         {
-            upA[n] = Lanes::load (up.coefficients[n]);
-            upM[n] = Lanes::load (memory.up[n]);
+            upA[n] = Lanes::loadAligned (up.coefficients[n]);
+            upM[n] = Lanes::loadAligned (memory.up[n]);
         }
         for (size_t n = 0; n < downRows; ++n)
         {
-            downA[n] = Lanes::load (down.coefficients[n]);
-            downM[n] = Lanes::load (memory.down[n]);
+            downA[n] = Lanes::loadAligned (down.coefficients[n]);
+            downM[n] = Lanes::loadAligned (memory.down[n]);
         }
 
         const Lanes nearlyLinear = Lanes::splat (linearWeight), squared = Lanes::splat (squareWeight);
@@ -295,12 +205,12 @@ private:
                 cascade<Lanes, upRows, upHasDirectOnlyStage> (upA, upM, Lanes::of (l, r, l, r));
             const float d0 = driveGains[2 * i], d1 = driveGains[2 * i + 1];
             const Lanes driven = oversampled * Lanes::of (d0, d0, d1, d1);
-            return nearlyLinear * driven + squared * Lanes::signedSquare (driven);
+            return nearlyLinear * driven + squared * signedSquare (driven);
         };
         const auto down = [&] (int i, const Lanes& shaped)
         {
             alignas (16) float back[4];
-            cascade<Lanes, downRows, downHasDirectOnlyStage> (downA, downM, shaped).storeTo (back);
+            cascade<Lanes, downRows, downHasDirectOnlyStage> (downA, downM, shaped).storeAligned (back);
             left[i] = (delayL + back[0]) * 0.5f;
             delayL = back[2];
             if (right != nullptr)
@@ -328,9 +238,9 @@ private:
                 down (pendingStart + k, shaped[k]);
 
             for (k = 0; k + 1 < n; k += 2)
-                Lanes::tanhTwo (driven[k], driven[k + 1], shaped[k], shaped[k + 1]);
+                tanhTwo<Path> (driven[k], driven[k + 1], shaped[k], shaped[k + 1]);
             if (k < n)
-                shaped[k] = Lanes::tanh (driven[k]);
+                shaped[k] = tanh (driven[k]);
             pending = n;
             pendingStart = start;
         }
@@ -340,9 +250,9 @@ private:
         memory.delayedRight = delayR;
 
         for (size_t n = 0; n < upRows; ++n)
-            upM[n].storeTo (memory.up[n]);
+            upM[n].storeAligned (memory.up[n]);
         for (size_t n = 0; n < downRows; ++n)
-            downM[n].storeTo (memory.down[n]);
+            downM[n].storeAligned (memory.down[n]);
     }
 
     Design<upRows, upHasDirectOnlyStage> up;

@@ -1,10 +1,10 @@
 // The warmth stage's fused kernel against what it replaces: libm's tanh, and JUCE's 2x oversampler with
 // the curve applied between its up and down passes. Both must agree bit for bit, on every lane path.
 #include "dsp/AnalogWarmth.h"
-#include "dsp/ExactTanh.h"
 #include "dsp/OversampledSaturator.h"
 #include "dsp/fv3/FloatingPointMode.h"
 #include "dsp/fv3/LanePathsHere.h"
+#include "simd/Tanh.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +33,8 @@ std::uint32_t bitsOf (float x)
 // operand order the compiler picks.
 std::uint32_t bitsOrNaN (float x) { return std::isnan (x) ? 0x7fc00000u : bitsOf (x); }
 
-#if defined(FV3_HAS_AVX2_PATH)
-FV3_AVX2 void tanhEight (const float* in, float* out)
-{
-    _mm256_storeu_ps (out, exactTanh::tanh8 (_mm256_loadu_ps (in)));
-}
+#if defined(SIMD_HAS_AVX2)
+SIMD_AVX2 void tanhEight (const float* in, float* out) { simd::tanh (simd::f32x8::load (in)).store (out); }
 #endif
 
 // JUCE's oversampler as AnalogWarmth used it, with the curve applied per oversampled sample.
@@ -98,12 +95,12 @@ std::vector<void (*) (const float*, float*)> tanhWidths()
     std::vector<void (*) (const float*, float*)> widths {
         [] (const float* in, float* out)
         {
-            _mm_storeu_ps (out, exactTanh::tanh4 (_mm_loadu_ps (in)));
-            _mm_storeu_ps (out + 4, exactTanh::tanh4 (_mm_loadu_ps (in + 4)));
+            simd::tanh (simd::f32x4::load (in)).store (out);
+            simd::tanh (simd::f32x4::load (in + 4)).store (out + 4);
         }
     };
-#if defined(FV3_HAS_AVX2_PATH)
-    if (fv3::lanePathAvailable (fv3::lanepath::avx2))
+#if defined(SIMD_HAS_AVX2)
+    if (simd::lanePathAvailable (simd::lanepath::avx2))
         widths.push_back (&tanhEight);
 #endif
     return widths;
@@ -172,9 +169,9 @@ TEST (OversampledSaturator, EveryLanePathGivesJuceOversamplingsBits)
     {
         const FloatingPointMode mode (c.flushDenormals);
         JuceReference reference (c.channels, c.blockSize);
-        std::vector<fv3::lanepath> paths;
-        for (const auto path : { fv3::lanepath::portable, fv3::lanepath::sse2, fv3::lanepath::avx2 })
-            if (fv3::lanePathAvailable (path))
+        std::vector<simd::lanepath> paths;
+        for (const auto path : { simd::lanepath::portable, simd::lanepath::sse2, simd::lanepath::avx2 })
+            if (simd::lanePathAvailable (path))
                 paths.push_back (path);
         std::vector<OversampledSaturator> saturators (paths.size());
         for (auto& saturator : saturators)

@@ -9,11 +9,10 @@
 #pragma once
 
 #include "fv3/delaym.h"
-#include "fv3/lanes.h"
+#include "simd/Registers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace fv3
 {
@@ -57,23 +56,23 @@ bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const T
         else
             last = read;
         if constexpr (mode == flushing::comparedEach)
-            flushed = flushed | bitsApart (flush (read), read);
+            flushed = flushed | (flush (read) ^ read);
         l.advanceRead();
         r.advanceRead();
 
         const Pair z = last;
         const Pair v = Pair::load (in + 2 * s) + z * g;
-        l.write (v.first());
-        r.write (v.second());
+        l.write (simd::lane<0> (v));
+        r.write (simd::lane<1> (v));
         (z - v * g).store (out + 2 * s);
     }
-    if (mode == flushing::comparedEach && flushed.anyBitSet())
+    if (mode == flushing::comparedEach && anyBitSet (flushed))
         return false;
-    if (mode == flushing::finiteAtEnd &&
-        !(allFinite (out, 2 * m) && std::isfinite (last.first()) && std::isfinite (last.second())))
+    if (mode == flushing::finiteAtEnd && !(allFinite (out, 2 * m) && std::isfinite (simd::lane<0> (last)) &&
+                                           std::isfinite (simd::lane<1> (last))))
         return false;
-    l.last = last.first();
-    r.last = last.second();
+    l.last = simd::lane<0> (last);
+    r.last = simd::lane<1> (last);
     left.moveTo (l);
     right.moveTo (r);
     return true;
@@ -103,7 +102,7 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
     // The unflushed loop first, where what it overwrites in the lines can be put back: the samples that
     // its writes replace (m of them, all different where the line is that long). The portable pair keeps
     // to the flushed loop, the reference the vector paths are tested against.
-    if (!std::is_same_v<Pair, portable_pair> && left.getsize() >= m && right.getsize() >= m)
+    if (!Pair::portable && left.getsize() >= m && right.getsize() >= m)
     {
         float replacedLeft[TapRow::kLength], replacedRight[TapRow::kLength];
         left.copyAhead (replacedLeft, m);

@@ -1,77 +1,11 @@
 #include "fv3/delaym.h"
 
-#include "fv3/lanes_avx2.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace fv3
 {
-
-#if defined(FV3_HAS_AVX2_PATH)
-// Eight samples at a time, with the operations of the four-sample loop below; returns how far it got.
-FV3_AVX2 long TapRow::makeWide (const float* modulation, bool negated, long m)
-{
-    const __m256 sign = _mm256_castsi256_ps (_mm256_set1_epi32 (negated ? INT32_MIN : 0));
-    const __m256d one = _mm256_set1_pd (1.0), range = _mm256_set1_pd (static_cast<double> (excursion));
-    long s = 0;
-    for (; s + 8 <= m; s += 8)
-    {
-        const __m256 value = _mm256_xor_ps (_mm256_loadu_ps (modulation + s), sign);
-        const __m256d low =
-            _mm256_mul_pd (_mm256_add_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (value)), one), range);
-        const __m256d high =
-            _mm256_mul_pd (_mm256_add_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (value, 1)), one), range);
-        const __m256 offset = _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
-        __m256i truncated = _mm256_cvttps_epi32 (offset);
-        __m256 floor = _mm256_cvtepi32_ps (truncated);
-        const __m256 roundedUp = _mm256_cmp_ps (floor, offset, _CMP_GT_OQ);
-        floor = _mm256_sub_ps (floor, _mm256_and_ps (roundedUp, _mm256_set1_ps (1.0f)));
-        truncated = _mm256_add_epi32 (truncated, _mm256_castps_si256 (roundedUp));
-        _mm256_storeu_ps (u + s, value);
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (whole + s), truncated);
-        _mm256_storeu_ps (eta + s, _mm256_sub_ps (_mm256_set1_ps (1.0f), _mm256_sub_ps (offset, floor)));
-    }
-    return s;
-}
-#else
-long TapRow::makeWide (const float*, bool, long) { return 0; }
-#endif
-
-void TapRow::make (const float* modulation, bool negated, long newExcursion, long m, bool wide)
-{
-    excursion = newExcursion;
-    long s = wide ? makeWide (modulation, negated, m) : 0;
-#if defined(__SSE2__)
-    // Four samples at a time, with ModTap::at's operations: the offset in double, rounded to float, its
-    // floor (truncation, then one down where that rounded up) and the weight.
-    const __m128 sign = _mm_castsi128_ps (_mm_set1_epi32 (negated ? INT32_MIN : 0));
-    const __m128d one = _mm_set1_pd (1.0), range = _mm_set1_pd (static_cast<double> (excursion));
-    for (; s + 4 <= m; s += 4)
-    {
-        const __m128 value = _mm_xor_ps (_mm_loadu_ps (modulation + s), sign);
-        const __m128d low = _mm_mul_pd (_mm_add_pd (_mm_cvtps_pd (value), one), range);
-        const __m128d high =
-            _mm_mul_pd (_mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (value, value)), one), range);
-        const __m128 offset = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-        __m128i truncated = _mm_cvttps_epi32 (offset);
-        __m128 floor = _mm_cvtepi32_ps (truncated);
-        const __m128 roundedUp = _mm_cmpgt_ps (floor, offset);
-        floor = _mm_sub_ps (floor, _mm_and_ps (roundedUp, _mm_set1_ps (1.0f)));
-        truncated = _mm_add_epi32 (truncated, _mm_castps_si128 (roundedUp));
-        _mm_storeu_ps (u + s, value);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (whole + s), truncated);
-        _mm_storeu_ps (eta + s, _mm_sub_ps (_mm_set1_ps (1.0f), _mm_sub_ps (offset, floor)));
-    }
-#endif
-    for (; s < m; ++s)
-        set (s, ModTap::at (negated ? -modulation[s] : modulation[s], excursion));
-}
 
 void TapRow::remake (const TapRow& other, long newExcursion, long m)
 {

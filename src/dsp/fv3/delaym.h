@@ -4,8 +4,10 @@
 #pragma once
 
 #include "fv3/delay.h"
+#include "simd/Registers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -41,14 +43,37 @@ struct TapRow
     std::int32_t whole[kLength];
     float eta[kLength];
 
-    // The taps of u (or of -u, freeverb3's opposite swing) for the first m samples; `wide` uses AVX2 (only
-    // where the processor has it), with the same bits.
-    void make (const float* modulation, bool negated, long newExcursion, long m, bool wide = false);
+    // The taps of u (or of -u, freeverb3's opposite swing) for the first m samples, a register of F at a
+    // time with ModTap::at's operations: the offset in double, rounded to float, its floor (truncation,
+    // then one down where that rounded up) and the weight.
+    template <typename F>
+    void make (const float* modulation, bool negated, long newExcursion, long m)
+    {
+        using I = typename F::integers;
+        constexpr long width = static_cast<long> (F::width);
+        excursion = newExcursion;
+        const F sign = asFloats (I::splat (negated ? INT32_MIN : 0)), one = F::splat (1.0f);
+        long s = 0;
+        for (; s + width <= m; s += width)
+        {
+            const F value = F::load (modulation + s) ^ sign;
+            const F offset = plusOneTimesInDouble (value, static_cast<double> (excursion));
+            I truncated = truncate (offset);
+            F floor = toFloats (truncated);
+            const F roundedUp = greaterThan (floor, offset);
+            floor = floor - (roundedUp & one);
+            truncated = truncated + asInts (roundedUp);
+            value.store (u + s);
+            truncated.store (whole + s);
+            (one - (offset - floor)).store (eta + s);
+        }
+        for (; s < m; ++s)
+            set (s, ModTap::at (negated ? -modulation[s] : modulation[s], excursion));
+    }
     // The same modulation for another excursion (a line too short for the shared one).
     void remake (const TapRow& other, long newExcursion, long m);
 
 private:
-    long makeWide (const float* modulation, bool negated, long m);
     void set (long s, const ModTap& tap)
     {
         u[s] = tap.u;
@@ -62,12 +87,13 @@ struct ModulationTaps
 {
     TapRow plusU1, minusU1, plusU2, minusU2;
 
-    void make (const float* u1, const float* u2, long excursion, long m, bool wide = false)
+    template <typename F>
+    void make (const float* u1, const float* u2, long excursion, long m)
     {
-        plusU1.make (u1, false, excursion, m, wide);
-        minusU1.make (u1, true, excursion, m, wide);
-        plusU2.make (u2, false, excursion, m, wide);
-        minusU2.make (u2, true, excursion, m, wide);
+        plusU1.make<F> (u1, false, excursion, m);
+        minusU1.make<F> (u1, true, excursion, m);
+        plusU2.make<F> (u2, false, excursion, m);
+        minusU2.make<F> (u2, true, excursion, m);
     }
 };
 

@@ -1,12 +1,10 @@
 #include "fv3/earlyref_f.h"
 
 #include "fv3/lanefilters.h"
-#include "fv3/lanes_avx2.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <type_traits>
 
 namespace fv3
 {
@@ -120,8 +118,8 @@ public:
             const Pair c = crossAllpass.template process<flushes> (Pair::of (crossL[k], crossR[k]));
             const Pair s = diffusionAllpass.template process<flushes> (w1 * wet + w2 * c);
             const Pair out = dried + lpf.template process<flushes> (hpf.template process<flushes> (s));
-            outL[k] = out.first();
-            outR[k] = out.second();
+            outL[k] = simd::lane<0> (out);
+            outR[k] = simd::lane<1> (out);
         }
     }
 
@@ -267,75 +265,45 @@ void earlyref_f::clearState()
 
 void earlyref_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
 {
-    withLanes ([&] (auto lanes) { processWith<typename decltype (lanes)::type> (inL, inR, outL, outR, n); });
+    simd::withPath (getlanepath(),
+                    [&] (auto path) { processWith<decltype (path)> (inL, inR, outL, outR, n); });
 }
 
-template <typename Lanes>
+template <typename Path>
 void earlyref_f::processWith (const float* inL, const float* inR, float* outL, float* outR, long n)
 {
     const long chunk = std::min ({ kChunk, tapLineL.longestAppend(), tapLineR.longestAppend() });
-    const bool wide = getlanepath() == lanepath::avx2;
     for (long start = 0; start < n; start += chunk)
     {
         const long m = std::min (chunk, n - start);
         float eL[kChunk], eR[kChunk];
-        sumTaps (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m, wide);
-        sumTaps (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m, wide);
-        mixOutput<typename pair_of<Lanes>::type> (eL, eR, inL + start, inR + start, outL + start,
-                                                  outR + start, m);
+        sumTaps<typename Path::widest> (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m);
+        sumTaps<typename Path::widest> (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m);
+        mixOutput<typename Path::pair> (eL, eR, inL + start, inR + start, outL + start, outR + start, m);
     }
 }
-
-#if defined(FV3_HAS_AVX2_PATH)
-// Runs of 32 samples in four AVX2 registers (each run waits on its chain of additions, so longer runs pay);
-// returns where the whole runs stopped.
-FV3_AVX2 long earlyref_f::sumTapRunsAvx2 (const float* history, const std::array<float, kTaps>& gains,
-                                          const std::array<long, kTaps>& indices, float* e, long m)
-{
-    long start = 0;
-    for (; start + 32 <= m; start += 32)
-    {
-        __m256 sums[4] = { _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(),
-                           _mm256_setzero_ps() };
-        for (size_t j = 0; j < kTaps; ++j)
-        {
-            const __m256 gain = _mm256_set1_ps (gains[j]);
-            const float* const tap = history - indices[j] + start;
-            for (int k = 0; k < 4; ++k)
-                sums[k] = _mm256_add_ps (sums[k], _mm256_mul_ps (gain, _mm256_loadu_ps (tap + 8 * k)));
-        }
-        for (int k = 0; k < 4; ++k)
-            _mm256_storeu_ps (e + start + 8 * k, sums[k]);
-    }
-    return start;
-}
-#endif
 
 // Tap by tap over a run of samples: each sample still adds its taps in pattern order, from 0, so every sum
-// is the one a sample-by-sample loop makes, while the loop over the run's samples vectorises and its sums
-// stay in registers until all taps are in.
+// is the one a sample-by-sample loop makes, while the run's sums stay in registers until all taps are in.
+// Runs of four registers (each run waits on its chain of additions, so longer runs pay).
+template <typename F>
 void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& gains,
-                          const std::array<long, kTaps>& indices, float* e, long m, bool wide)
+                          const std::array<long, kTaps>& indices, float* e, long m)
 {
-    constexpr long run = 16;
+    constexpr long width = static_cast<long> (F::width), run = 4 * width;
     long start = 0;
-#if defined(FV3_HAS_AVX2_PATH)
-    if (wide)
-        start = sumTapRunsAvx2 (history, gains, indices, e, m);
-#else
-    (void) wide;
-#endif
     for (; start + run <= m; start += run)
     {
-        float sums[run] {};
+        F sums[4] = { F::splat (0.0f), F::splat (0.0f), F::splat (0.0f), F::splat (0.0f) };
         for (size_t j = 0; j < kTaps; ++j)
         {
-            const float gain = gains[j];
+            const F gain = F::splat (gains[j]);
             const float* const tap = history - indices[j] + start;
-            for (long s = 0; s < run; ++s)
-                sums[s] = sums[s] + gain * tap[s];
+            for (long k = 0; k < 4; ++k)
+                sums[k] = sums[k] + gain * F::load (tap + width * k);
         }
-        std::copy (sums, sums + run, e + start);
+        for (long k = 0; k < 4; ++k)
+            sums[k].store (e + start + width * k);
     }
     std::fill (e + start, e + m, 0.0f);
     for (size_t j = 0; j < kTaps; ++j)
@@ -374,7 +342,7 @@ void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, 
     // Where that gives the same bits, the recursions first run without their anti-denormal steps: a value
     // that was not finite would reach the output (every filter passes its input on, and no gain makes it
     // finite) or stay in a memory.
-    if (!std::is_same_v<Pair, portable_pair> && denormalResultsFlushToZero())
+    if (!Pair::portable && denormalResultsFlushToZero())
     {
         const auto before = chain.memories();
         chain.template run<false> (levels, driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);

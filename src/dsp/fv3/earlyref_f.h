@@ -31,13 +31,13 @@ private:
     static constexpr size_t kTaps = 18;
     static constexpr long kChunk = 64;
 
-    template <typename Lanes>
+    // Templated on the lane path (simd/Paths.h).
+    template <typename Path>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
-    // With `wide` (only where the processor has AVX2) the longest runs use AVX2; the same bits.
+    // In registers of F; every width gives the same bits.
+    template <typename F>
     static void sumTaps (const float* history, const std::array<float, kTaps>& gains,
-                         const std::array<long, kTaps>& indices, float* e, long m, bool wide);
-    static long sumTapRunsAvx2 (const float* history, const std::array<float, kTaps>& gains,
-                                const std::array<long, kTaps>& indices, float* e, long m);
+                         const std::array<long, kTaps>& indices, float* e, long m);
     template <typename Pair>
     void mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                     float* outR, long m);

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "fv3/filters.h"
-#include "fv3/lanes.h"
+#include "fv3/utils.h"
 
 #include <array>
 #include <cstddef>

@@ -5,124 +5,78 @@
 // goes (at the end), so nothing outside a block sees it.
 #pragma once
 
-#include "fv3/delaym.h"
 #include "fv3/filters.h"
 #include "fv3/lanefilters.h"
-#include "fv3/lanes.h"
-
-#include <array>
+#include "fv3/looplines.h"
+#include "simd/Paths.h"
 
 namespace fv3
 {
 
-// The lines' tap maps: which of a chunk's four tap rows each channel's line reads.
-using loopchannels = std::array<std::size_t, kLaneCount>;
-// The modulation taps of a chunk (u1, -u1, u2, -u2).
-using looptaps = std::array<const TapRow*, 4>;
-
-// Whether every one of a bank's lines has this excursion (so reads at taps made for it).
-inline bool allAt (const modline::Cursor (&cursors)[kLaneCount], long excursion)
+// The 8-point Hadamard transform in freeverb3's order, which the float rounding depends on: butterflies of
+// pairs one apart, then two apart, then four apart. A butterfly adds the pair's first value to the second,
+// negated where a difference is due (a - b is the same float operation as a + (-b)).
+namespace hadamardDetail
 {
-    for (const modline::Cursor& c : cursors)
-        if (c.excursion != excursion)
-            return false;
-    return true;
+template <int negate, typename R>
+R signs()
+{
+    constexpr float s[4] = { (negate & 1) ? -0.0f : 0.0f, (negate & 2) ? -0.0f : 0.0f,
+                             (negate & 4) ? -0.0f : 0.0f, (negate & 8) ? -0.0f : 0.0f };
+    if constexpr (R::width == 4)
+        return R::of (s[0], s[1], s[2], s[3]);
+    else
+        return R::of (s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3]);
 }
 
-// Eight modulated lines (fv3::modline's read and write, same index arithmetic), read and written a lane
-// at a time.
-template <typename Lanes>
-struct scalarlines
+// The butterflies one and two apart, within each group of four lanes.
+template <typename R>
+R nearButterflies (const R& x)
 {
-    modline::Cursor cursor[kLaneCount];
-    loopchannels tapMap;
-    Lanes last;
+    const R one = simd::shuffle<0, 0, 2, 2> (x) + (simd::shuffle<1, 1, 3, 3> (x) ^ signs<0xa, R>());
+    return simd::shuffle<0, 1, 0, 1> (one) + (simd::shuffle<2, 3, 2, 3> (one) ^ signs<0xc, R>());
+}
+} // namespace hadamardDetail
 
-    template <typename Line>
-    void take (std::array<Line, kLaneCount>& lines, const loopchannels& map)
-    {
-        tapMap = map;
-        float values[kLaneCount];
-        for (std::size_t k = 0; k < kLaneCount; ++k)
-        {
-            cursor[k] = lines[k].cursor();
-            values[k] = cursor[k].last;
-        }
-        last = Lanes::gather (values);
-    }
+// Eight lanes in two registers: the groups are the registers.
+template <typename R>
+simd::twice<R> hadamard (const simd::twice<R>& x)
+{
+    const R lo = hadamardDetail::nearButterflies (x.lo), hi = hadamardDetail::nearButterflies (x.hi);
+    return { lo + hi, lo - hi };
+}
 
-    template <typename Line>
-    void giveBack (std::array<Line, kLaneCount>& lines)
-    {
-        alignas (16) float values[kLaneCount];
-        last.store (values);
-        for (std::size_t k = 0; k < kLaneCount; ++k)
-        {
-            cursor[k].last = values[k];
-            lines[k].moveTo (cursor[k]);
-        }
-    }
+#if defined(SIMD_HAS_AVX2)
+// Eight lanes in one register: the last round adds and subtracts the halves as two registers would and
+// keeps the sums low and the differences high.
+SIMD_AVX2 inline simd::f32x8 hadamard (const simd::f32x8& x)
+{
+    const __m256 two = hadamardDetail::nearButterflies (x).v;
+    const __m256 low = _mm256_permute2f128_ps (two, two, 0x00);
+    const __m256 high = _mm256_permute2f128_ps (two, two, 0x11);
+    return { _mm256_blend_ps (_mm256_add_ps (low, high), _mm256_sub_ps (low, high), 0xf0) };
+}
+#endif
 
-    bool allAt (long excursion) const { return fv3::allAt (cursor, excursion); }
-
-    template <bool ownTaps, bool flushes = true>
-    Lanes read (const looptaps& taps, long s)
-    {
-        float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < kLaneCount; ++k)
-        {
-            modline::Cursor& c = cursor[k];
-            const TapRow& row = *taps[tapMap[k]];
-            long whole = row.whole[s];
-            eta[k] = row.eta[s];
-            if (ownTaps && row.excursion != c.excursion)
-            {
-                const ModTap own = ModTap::at (row.u[s], c.excursion);
-                whole = own.whole;
-                eta[k] = own.eta;
-            }
-            const float* const p = c.readPoint (whole);
-            newer[k] = p[0];
-            older[k] = p[-1];
-            c.advanceRead();
-        }
-        last = Lanes::gather (older) + Lanes::gather (eta) * (Lanes::gather (newer) - last);
-        if constexpr (flushes)
-            last = flush (last);
-        return last;
-    }
-
-    void write (const Lanes& lanes)
-    {
-        alignas (16) float values[kLaneCount];
-        lanes.store (values);
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < kLaneCount; ++k)
-            cursor[k].write (values[k]);
-    }
-
-    void finishChunk() {}
-    // Its writes go to the lines at once, so a chunk cannot be run again.
-    bool holdsWrites() const { return false; }
-    struct Start
-    {
-    };
-    Start start() const { return {}; }
-    void restart (const Start&) {}
-};
-
-// The lines a lane type works with; a lane type with a faster way to reach memory brings its own.
+// The lines that go with the loop lanes: the gathering ones where the lanes are one AVX2 register.
 template <typename Lanes>
-struct lines_for
+struct linesFor
 {
     using type = scalarlines<Lanes>;
 };
+#if defined(SIMD_HAS_AVX2)
+template <>
+struct linesFor<simd::f32x8>
+{
+    using type = avx2lines;
+};
+#endif
 
-template <typename Lanes>
+template <typename Path>
 class loopbank
 {
 public:
+    using Lanes = typename Path::eight;
     using Channels = loopchannels;
     using Taps = looptaps;
 
@@ -138,8 +92,8 @@ public:
             feedback[k] = diffusers[k].getfeedback();
             gain[k] = delays[k].getgain();
         }
-        diffuserFeedback = Lanes::gather (feedback);
-        delayGain = Lanes::gather (gain);
+        diffuserFeedback = Lanes::load (feedback);
+        delayGain = Lanes::load (gain);
         diffuserLines.take (diffusers, diffuserTapMap);
         delayLines.take (delays, delayTapMap);
     }
@@ -177,7 +131,7 @@ public:
         const Lanes v = shelved + z * diffuserFeedback;
         diffuserLines.write (v);
         const Lanes mixed = hadamard (z - v * diffuserFeedback);
-        mixed.store (out);
+        mixed.storeAligned (out);
 
         delayLines.template read<ownTaps, flushes> (taps, s);
         delayLines.write (delayGain * mixed);
@@ -192,7 +146,7 @@ public:
     struct Start
     {
         typename biquadlanes<Lanes>::Memories high, low;
-        typename lines_for<Lanes>::type::Start diffusers, delays;
+        typename linesFor<Lanes>::type::Start diffusers, delays;
     };
     Start startOfChunk() const
     {
@@ -220,7 +174,7 @@ public:
     }
 
 private:
-    using Lines = typename lines_for<Lanes>::type;
+    using Lines = typename linesFor<Lanes>::type;
 
     std::array<allpassm, kLaneCount>& diffuserObjects;
     std::array<delaym, kLaneCount>& delayObjects;

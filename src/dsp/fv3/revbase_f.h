@@ -6,7 +6,6 @@
 #pragma once
 
 #include "fv3/delay.h"
-#include "fv3/lanes.h"
 #include "fv3/statemap.h"
 
 namespace fv3
@@ -96,23 +95,6 @@ protected:
     delay dryDelayL, dryDelayR, wetDelayL, wetDelayR;
     // Every memory, listed by the constructors of the class that holds it.
     statemap signalMemories, modulationMemories;
-    // Names a lane type for withLanes' callers.
-    template <typename Lanes>
-    struct lanetype
-    {
-        using type = Lanes;
-    };
-    // Calls f with lanetype<L>{}, L the lane type of the chosen path: the one place the engines dispatch.
-    // The AVX2 path has its own entry in the tail; everywhere else it takes the SSE2 lanes.
-    template <typename F>
-    void withLanes (F&& f) const
-    {
-#if defined(__SSE2__)
-        if (lanes == lanepath::sse2 || lanes == lanepath::avx2)
-            return f (lanetype<sse2_lanes> {});
-#endif
-        f (lanetype<portable_lanes> {});
-    }
 
 private:
     void update_wet();

@@ -1,7 +1,5 @@
 #include "fv3/utils.h"
 
-#include "fv3/lanes_avx2.h"
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -11,92 +9,43 @@ namespace fv3
 
 namespace
 {
-// Each scan returns how far it got and raises `peak` to the largest magnitude it saw; four accumulators
-// let the loads run ahead.
-#if defined(__SSE2__)
-// SSE2 has no 32-bit integer maximum; magnitudes are non-negative, so a signed compare orders them.
-inline __m128i max4 (__m128i a, __m128i b)
+// Raises `peak` to the largest magnitude among the first floats of data, a register of F at a time, and
+// returns how far it got. Four accumulators let the loads run ahead; the rest goes a register at a time, the
+// last one overlapping what came before (a maximum may see a value twice).
+template <typename F>
+long peakIn (const float* data, long n, magnitude& peak)
 {
-    const __m128i greater = _mm_cmpgt_epi32 (a, b);
-    return _mm_or_si128 (_mm_and_si128 (greater, a), _mm_andnot_si128 (greater, b));
-}
-
-long peakSse2 (const float* data, long n, magnitude& peak)
-{
-    const __m128i mask = _mm_set1_epi32 (0x7fffffff);
-    __m128i largest[4] = { _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
-                           _mm_setzero_si128() };
+    using I = typename F::integers;
+    constexpr long width = static_cast<long> (F::width);
+    const I mask = I::splat (0x7fffffff);
+    const auto magnitudesAt = [&] (long i) { return asInts (F::load (data + i)) & mask; };
+    I largest[4] = { I::splat (0), I::splat (0), I::splat (0), I::splat (0) };
     long i = 0;
-    for (; i + 16 <= n; i += 16)
-        for (int k = 0; k < 4; ++k)
-            largest[k] =
-                max4 (largest[k], _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (data + i + 4 * k)), mask));
-    // The rest four at a time, the last four overlapping what came before: a maximum may see a value
-    // twice.
-    if (n >= 4)
+    for (; i + 4 * width <= n; i += 4 * width)
+        for (long k = 0; k < 4; ++k)
+            largest[k] = maxOf (largest[k], magnitudesAt (i + width * k));
+    if (n >= width)
     {
-        for (; i + 4 <= n; i += 4)
-            largest[0] = max4 (largest[0], _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (data + i)), mask));
-        largest[1] = max4 (largest[1], _mm_and_si128 (_mm_castps_si128 (_mm_loadu_ps (data + n - 4)), mask));
+        for (; i + width <= n; i += width)
+            largest[0] = maxOf (largest[0], magnitudesAt (i));
+        largest[1] = maxOf (largest[1], magnitudesAt (n - width));
         i = n;
     }
-    alignas (16) magnitude lanes[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (lanes),
-                     max4 (max4 (largest[0], largest[1]), max4 (largest[2], largest[3])));
-    for (const magnitude lane : lanes)
-        peak = std::max (peak, lane);
+    std::int32_t lanes[width];
+    maxOf (maxOf (largest[0], largest[1]), maxOf (largest[2], largest[3])).store (lanes);
+    for (const std::int32_t lane : lanes)
+        peak = std::max (peak, static_cast<magnitude> (lane));
     return i;
 }
-#endif
-
-#if defined(FV3_HAS_AVX2_PATH)
-FV3_AVX2 long peakAvx2 (const float* data, long n, magnitude& peak)
-{
-    const __m256i mask = _mm256_set1_epi32 (0x7fffffff);
-    __m256i largest[4] = { _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
-                           _mm256_setzero_si256() };
-    long i = 0;
-    for (; i + 32 <= n; i += 32)
-        for (int k = 0; k < 4; ++k)
-            largest[k] = _mm256_max_epi32 (
-                largest[k],
-                _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (data + i + 8 * k)), mask));
-    // The rest eight at a time, the last eight overlapping what came before: a maximum may see a value
-    // twice.
-    if (n >= 8)
-    {
-        for (; i + 8 <= n; i += 8)
-            largest[0] = _mm256_max_epi32 (
-                largest[0], _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (data + i)), mask));
-        largest[1] = _mm256_max_epi32 (
-            largest[1], _mm256_and_si256 (_mm256_castps_si256 (_mm256_loadu_ps (data + n - 8)), mask));
-        i = n;
-    }
-    const __m256i all = _mm256_max_epi32 (_mm256_max_epi32 (largest[0], largest[1]),
-                                          _mm256_max_epi32 (largest[2], largest[3]));
-    alignas (32) magnitude lanes[8];
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes), all);
-    for (const magnitude lane : lanes)
-        peak = std::max (peak, lane);
-    return i;
-}
-#endif
 } // namespace
 
 magnitude peakMagnitude (const float* data, long n) { return peakMagnitudeOn (fastestLanePath(), data, n); }
 
-magnitude peakMagnitudeOn ([[maybe_unused]] lanepath path, const float* data, long n)
+magnitude peakMagnitudeOn (lanepath path, const float* data, long n)
 {
     magnitude peak = 0;
     long i = 0;
-#if defined(FV3_HAS_AVX2_PATH)
-    if (path == lanepath::avx2)
-        i = peakAvx2 (data, n, peak);
-#endif
-#if defined(__SSE2__)
-    if (path == lanepath::sse2)
-        i = peakSse2 (data, n, peak);
-#endif
+    simd::withPath (path, [&] (auto p) { i = peakIn<typename decltype (p)::widest> (data, n, peak); });
     for (; i < n; ++i)
         peak = std::max (peak, magnitudeOf (data[i]));
     return peak;

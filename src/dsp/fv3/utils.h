@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "simd/Paths.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,48 +17,19 @@
 namespace fv3
 {
 
-#if defined(__SSE2__)
-// Per lane, whenSet where the mask's lane is all ones and otherwise where it is all zeros.
-inline __m128 select4 (__m128 mask, __m128 whenSet, __m128 otherwise)
-{
-    return _mm_or_ps (_mm_and_ps (mask, whenSet), _mm_andnot_ps (mask, otherwise));
-}
+using simd::fastestLanePath;
+using simd::lanepath;
+using simd::lanePathAvailable;
 
-// freeverb3's anti-denormal step on four floats: normals and both zeros pass, everything else becomes +0.
-// The magnitudes are non-negative as signed integers, so signed compares order them correctly.
-inline __m128 flush4 (__m128 x)
-{
-    const __m128i bits = _mm_castps_si128 (x);
-    const __m128i magnitude = _mm_and_si128 (bits, _mm_set1_epi32 (0x7fffffff));
-    const __m128i normal = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x007fffff)),
-                                          _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x7f800000)));
-    const __m128i zero = _mm_cmpeq_epi32 (magnitude, _mm_setzero_si128());
-    return _mm_castsi128_ps (_mm_and_si128 (bits, _mm_or_si128 (normal, zero)));
-}
-#endif
-
-// freeverb3's anti-denormal step: subnormals, infinities and NaNs all become +0; normal numbers and
-// both zeros pass unchanged. Done on the bits without a branch.
-inline float flushOnBits (float v)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &v, sizeof bits);
-    const std::uint32_t magnitude = bits & 0x7fffffffu;
-    constexpr std::uint32_t smallestNormal = 0x00800000u, infinity = 0x7f800000u;
-    const bool keep = magnitude - smallestNormal < infinity - smallestNormal || magnitude == 0u;
-    bits &= 0u - static_cast<std::uint32_t> (keep);
-    std::memcpy (&v, &bits, sizeof v);
-    return v;
-}
-
-// The same step as the engines use it, some 75 times per sample and often inside a filter's recursion:
-// where SSE2 is there, without moving the value out of the float registers and back.
+// freeverb3's anti-denormal step, some 75 times per sample and often inside a filter's recursion:
+// subnormals, infinities and NaNs all become +0; normal numbers and both zeros pass unchanged. On the bits,
+// without a branch; where SSE2 is there, without moving the value out of the float registers and back.
 inline float flush (float v)
 {
 #if defined(__SSE2__)
-    return _mm_cvtss_f32 (flush4 (_mm_set_ss (v)));
+    return simd::lane<0> (simd::flush (simd::f32x4 { _mm_set_ss (v) }));
 #else
-    return flushOnBits (v);
+    return simd::flushOnBits (v);
 #endif
 }
 
@@ -98,7 +71,6 @@ inline bool allFinite (const float* values, long n)
 inline bool within (float v, float limit) { return std::abs (v) <= limit; }
 bool allWithin (const float* data, long n, float limit);
 // The same scan on a given lane path (the test compares them); allWithin takes the fastest.
-enum class lanepath;
 bool allWithinOn (lanepath path, const float* data, long n, float limit);
 
 // A value's magnitude as the bits of a float: non-negative floats order like their bits, infinity lies

@@ -1,11 +1,9 @@
 #include "fv3/zrev2_f.h"
 
 #include "fv3/loopbank.h"
-#include "fv3/loopbank_avx2.h"
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace fv3
 {
@@ -194,31 +192,20 @@ void zrev2_f::clearSignal()
 
 void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, long n)
 {
-#if defined(FV3_HAS_AVX2_PATH)
-    if (getlanepath() == lanepath::avx2)
-        return processWithAvx2 (inL, inR, outL, outR, n);
-#endif
-    withLanes ([&] (auto lanes) { processWith<typename decltype (lanes)::type> (inL, inR, outL, outR, n); });
+    simd::withPath (getlanepath(),
+                    [&] (auto path) { processWith<decltype (path)> (inL, inR, outL, outR, n); });
 }
-
-#if defined(FV3_HAS_AVX2_PATH)
-FV3_AVX2_ENTRY void zrev2_f::processWithAvx2 (const float* inL, const float* inR, float* outL, float* outR,
-                                              long n)
-{
-    processWith<avx2_lanes> (inL, inR, outL, outR, n);
-}
-#endif
 
 void zrev2_f::advanceModulation (long n)
 {
-    withLanes (
-        [&] (auto lanes) {
-            modulation<typename decltype (lanes)::type>().run ({ nullptr, nullptr, nullptr }, n);
-        });
+    simd::withPath (getlanepath(),
+                    [&] (auto path) {
+                        modulation<decltype (path)>().run ({ nullptr, nullptr, nullptr }, n);
+                    });
 }
 
-template <typename Lanes>
-modulationbank<Lanes> zrev2_f::modulation()
+template <typename Path>
+modulationbank<typename Path::four> zrev2_f::modulation()
 {
     const float lfoFactor = getlfofactor();
     return { { lfo1, lfo1Smoother, lfoFactor },
@@ -229,25 +216,24 @@ modulationbank<Lanes> zrev2_f::modulation()
 // The block runs in chunks, each stage over the whole chunk before the next: the modulation, the input
 // diffusion, the loop network and the output. The stages meet only through their outputs, so every value
 // is computed exactly as sample by sample, while the processor can overlap the work of many samples.
-template <typename Lanes>
+template <typename Path>
 void zrev2_f::processWith (const float* inL, const float* inR, float* outL, float* outR, long n)
 {
-    auto modulator = modulation<typename plain_lanes_of<Lanes>::type>();
-    loopbank<Lanes> loop (highShelf, lowShelf, loopDiffuser, loopDelay, kDiffuserModulation,
-                          kDelayModulation);
+    auto modulator = modulation<Path>();
+    loopbank<Path> loop (highShelf, lowShelf, loopDiffuser, loopDelay, kDiffuserModulation, kDelayModulation);
     for (long start = 0; start < n; start += kChunk)
     {
         const long m = std::min (kChunk, n - start);
         float u1[kChunk], u2[kChunk], spin[kChunk], l[kChunk], r[kChunk], wetL[kChunk], wetR[kChunk];
         modulator.run ({ u1, u2, spin }, m);
-        diffuseInput<Lanes> (inL + start, inR + start, u1, u2, l, r, m);
+        diffuseInput<Path> (inL + start, inR + start, u1, u2, l, r, m);
         runLoop (loop, l, r, u1, u2, wetL, wetR, m);
-        mixOutput<typename pair_of<Lanes>::type> (wetL, wetR, spin, inL + start, inR + start, outL + start,
-                                                  outR + start, m);
+        mixOutput<typename Path::pair> (wetL, wetR, spin, inL + start, inR + start, outL + start,
+                                        outR + start, m);
     }
 }
 
-template <typename Lanes>
+template <typename Path>
 void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                             float* r, long m)
 {
@@ -261,10 +247,10 @@ void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1,
 
     // The input allpasses share one excursion, so each modulation value's taps are made once per chunk.
     ModulationTaps taps;
-    taps.make (u1, u2, inputAllpassL[0].getexcursion(), m, isAvx2<Lanes>);
+    taps.make<typename Path::widest> (u1, u2, inputAllpassL[0].getexcursion(), m);
 
     // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
-    using Pair = typename pair_of<Lanes>::type;
+    using Pair = typename Path::pair;
     static_assert (kInputAllpasses % 2 == 0);
     for (size_t i = 0; i < kInputAllpasses; i += 2)
     {
@@ -280,27 +266,28 @@ void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1,
     }
 }
 
-template <typename Lanes>
-void zrev2_f::runLoop (loopbank<Lanes>& loop, const float* l, const float* r, const float* u1,
-                       const float* u2, float* wetL, float* wetR, long m)
+template <typename Path>
+void zrev2_f::runLoop (loopbank<Path>& loop, const float* l, const float* r, const float* u1, const float* u2,
+                       float* wetL, float* wetR, long m)
 {
     // The loop lines share one excursion (a line whose excursion was limited by its size makes its own taps).
     const long excursion = loopDelay[0].getexcursion();
     ModulationTaps rows;
-    rows.make (u1, u2, excursion, m, isAvx2<Lanes>);
-    const typename loopbank<Lanes>::Taps taps = { &rows.plusU1, &rows.minusU1, &rows.plusU2, &rows.minusU2 };
+    rows.make<typename Path::widest> (u1, u2, excursion, m);
+    const looptaps taps = { &rows.plusU1, &rows.minusU1, &rows.plusU2, &rows.minusU2 };
     if (loop.allAt (excursion))
         runLoopWith<false> (loop, l, r, taps, wetL, wetR, m);
     else
         runLoopWith<true> (loop, l, r, taps, wetL, wetR, m);
 }
 
-template <bool ownTaps, typename Lanes>
-void zrev2_f::runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r,
-                           const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m)
+template <bool ownTaps, typename Path>
+void zrev2_f::runLoopWith (loopbank<Path>& loop, const float* l, const float* r, const looptaps& taps,
+                           float* wetL, float* wetR, long m)
 {
-    // The wider path first runs the chunk without the anti-denormal steps where that gives the same bits.
-    if (isAvx2<Lanes> && loop.canRunAgain() && denormalResultsFlushToZero())
+    // Where the lines can run a chunk again, it first runs without the anti-denormal steps where that gives
+    // the same bits.
+    if (loop.canRunAgain() && denormalResultsFlushToZero())
     {
         const auto start = loop.startOfChunk();
         runLoopSteps<ownTaps, false> (loop, l, r, taps, wetL, wetR, m);
@@ -315,16 +302,16 @@ void zrev2_f::runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r
     loop.finishChunk();
 }
 
-template <bool ownTaps, bool flushes, typename Lanes>
-void zrev2_f::runLoopSteps (loopbank<Lanes>& loop, const float* l, const float* r,
-                            const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m)
+template <bool ownTaps, bool flushes, typename Path>
+void zrev2_f::runLoopSteps (loopbank<Path>& loop, const float* l, const float* r, const looptaps& taps,
+                            float* wetL, float* wetR, long m)
 {
     alignas (32) float channels[kChunk][kChannels];
     for (long s = 0; s < m; ++s)
         loop.template step<ownTaps, flushes> (l[s], r[s], taps, s, channels[s]);
     long s = 0;
-#if defined(FV3_HAS_AVX2_PATH)
-    if constexpr (isAvx2<Lanes>)
+#if defined(SIMD_HAS_AVX2)
+    if constexpr (Path::id == lanepath::avx2)
         s = tapOutputsAvx2 (channels, wetL, wetR, m);
 #endif
     for (; s < m; ++s)
@@ -336,10 +323,10 @@ void zrev2_f::runLoopSteps (loopbank<Lanes>& loop, const float* l, const float* 
     }
 }
 
-#if defined(FV3_HAS_AVX2_PATH)
+#if defined(SIMD_HAS_AVX2)
 // The output taps of four steps at a time, with the scalar taps' operations: the steps' channels turned
 // into one register per channel pair (0 and 4, 1 and 5, ...), left in the low half and right in the high.
-FV3_AVX2 long zrev2_f::tapOutputsAvx2 (const float (*channels)[kChannels], float* wetL, float* wetR, long m)
+SIMD_AVX2 long zrev2_f::tapOutputsAvx2 (const float (*channels)[kChannels], float* wetL, float* wetR, long m)
 {
     const __m256d scale = _mm256_set1_pd (0.2);
     long s = 0;
@@ -390,7 +377,7 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
     // Where that gives the same bits, the filters first run without their anti-denormal steps: a value
     // that was not finite would reach the filtered samples or stay in a memory.
     bool filtered = false;
-    if (!std::is_same_v<Pair, portable_pair> && denormalResultsFlushToZero())
+    if (!Pair::portable && denormalResultsFlushToZero())
     {
         const Pair hpfMemory = hpf.memory(), lpfMemory = lpf.memory();
         runOutputFilters<false> (hpf, lpf, spunL, spunR, filteredL, filteredR, m);
@@ -413,9 +400,9 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
     {
         const Pair f = Pair::of (filteredL[s], filteredR[s]);
         const Pair dried = Pair::of (driedL[s], driedR[s]) * dry;
-        const Pair out = flush ((f * w1 + swapped (f) * w2) + dried);
-        outL[s] = out.first();
-        outR[s] = out.second();
+        const Pair out = flush ((f * w1 + simd::shuffle<1, 0, 3, 2> (f) * w2) + dried);
+        outL[s] = simd::lane<0> (out);
+        outR[s] = simd::lane<1> (out);
     }
 }
 
@@ -427,8 +414,8 @@ void zrev2_f::runOutputFilters (iir1stlanes<Pair>& hpf, iir1stlanes<Pair>& lpf, 
     {
         const Pair h =
             lpf.template process<flushes> (hpf.template process<flushes> (Pair::of (inL[s], inR[s])));
-        outL[s] = h.first();
-        outR[s] = h.second();
+        outL[s] = simd::lane<0> (h);
+        outR[s] = simd::lane<1> (h);
     }
 }
 

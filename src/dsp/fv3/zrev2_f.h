@@ -7,7 +7,6 @@
 #include "fv3/allpasspair.h"
 #include "fv3/delay.h"
 #include "fv3/lanefilters.h"
-#include "fv3/lanes.h"
 #include "fv3/loopbank.h"
 #include "fv3/modulation.h"
 #include "fv3/zrev_f.h"
@@ -58,24 +57,23 @@ private:
     static constexpr long kChunk = 64;
     static_assert (kChunk <= TapRow::kLength);
 
-    template <typename Lanes>
+    // Each templated on the lane path (simd/Paths.h).
+    template <typename Path>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
-    // processWith for the AVX2 lanes, compiled for AVX2; only called where the processor has it.
-    void processWithAvx2 (const float* inL, const float* inR, float* outL, float* outR, long n);
-    template <typename Lanes>
-    modulationbank<Lanes> modulation();
-    template <typename Lanes>
+    template <typename Path>
+    modulationbank<typename Path::four> modulation();
+    template <typename Path>
     void diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                        float* r, long m);
-    template <typename Lanes>
-    void runLoop (loopbank<Lanes>& loop, const float* l, const float* r, const float* u1, const float* u2,
+    template <typename Path>
+    void runLoop (loopbank<Path>& loop, const float* l, const float* r, const float* u1, const float* u2,
                   float* wetL, float* wetR, long m);
-    template <bool ownTaps, typename Lanes>
-    void runLoopWith (loopbank<Lanes>& loop, const float* l, const float* r,
-                      const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m);
-    template <bool ownTaps, bool flushes, typename Lanes>
-    void runLoopSteps (loopbank<Lanes>& loop, const float* l, const float* r,
-                       const typename loopbank<Lanes>::Taps& taps, float* wetL, float* wetR, long m);
+    template <bool ownTaps, typename Path>
+    void runLoopWith (loopbank<Path>& loop, const float* l, const float* r, const looptaps& taps, float* wetL,
+                      float* wetR, long m);
+    template <bool ownTaps, bool flushes, typename Path>
+    void runLoopSteps (loopbank<Path>& loop, const float* l, const float* r, const looptaps& taps,
+                       float* wetL, float* wetR, long m);
     // The loop's output taps on the AVX2 path, four steps at a time; returns where it stopped.
     static long tapOutputsAvx2 (const float (*channels)[kChannels], float* wetL, float* wetR, long m);
     template <bool flushes, typename Pair>

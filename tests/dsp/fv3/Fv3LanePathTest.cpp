@@ -262,7 +262,7 @@ TEST (Fv3LanePaths, AdvancingTheModulationIsProcessingSilence)
 // at the edges (values that decay into subnormals, by the last step of a stretch too, or that come in
 // subnormal, infinite or NaN, or overflow; the renormalisation inside a stretch), in every combination of
 // the processor's denormal modes, with and without its values asked for, it must give the values and leave
-// the exact state of the flushed plain bank.
+// the exact state of the objects stepped one by one.
 TEST (Fv3LanePaths, ModulationStepsWithoutFlushesGiveTheFlushedBits)
 {
     struct EdgeCase
@@ -329,9 +329,15 @@ TEST (Fv3LanePaths, ModulationStepsWithoutFlushesGiveTheFlushedBits)
 
                     const unsigned int saved = _mm_getcsr();
                     _mm_setcsr ((saved & ~(ftz | daz)) | mode);
-                    fv3::modulationbank<fv3::portable_lanes> (sources (0, 0), sources (0, 1), sources (0, 2))
-                        .run (outputs[0], n);
-                    fv3::modulationbank<fv3::sse2_lanes> (sources (1, 0), sources (1, 1), sources (1, 2))
+                    // The reference: the objects themselves, step by step.
+                    for (long s = 0; s < n; ++s)
+                        for (std::size_t k = 0; k < 3; ++k)
+                        {
+                            const float value = sources (0, k).process();
+                            if (withValues)
+                                values[0][k][static_cast<std::size_t> (s)] = value;
+                        }
+                    fv3::modulationbank<simd::f32x4> (sources (1, 0), sources (1, 1), sources (1, 2))
                         .run (outputs[1], n);
                     _mm_setcsr (saved);
 

@@ -3,8 +3,8 @@
 #include "fv3/delay.h"
 #include "fv3/delaym.h"
 #include "fv3/filters.h"
-#include "fv3/lanes.h"
 #include "fv3/utils.h"
+#include "simd/Paths.h"
 
 #include "FloatingPointMode.h"
 
@@ -342,7 +342,7 @@ TEST (Fv3ModulatedLine, ReadsWhereTheWrappedRingReads)
     }
 }
 
-// A chunk's taps, made four at a time where the processor allows, are ModTap's own, sample by sample,
+// A chunk's taps, made a register at a time on every lane path, are ModTap's own, sample by sample,
 // for both swings, at full swing and next to whole offsets, for any chunk length.
 TEST (Fv3ModulatedLine, TapRowsAreModTapsSampleBySample)
 {
@@ -355,19 +355,25 @@ TEST (Fv3ModulatedLine, TapRowsAreModTapsSampleBySample)
     for (const long excursion : { 0L, 1L, 3L, 10L, 56L })
         for (const bool negated : { false, true })
             for (const long length : { m, m - 3, 1L })
-            {
-                TapRow row;
-                row.make (u.data(), negated, excursion, length);
-                for (long s = 0; s < length; ++s)
+                for (const auto path : { lanepath::portable, lanepath::sse2, lanepath::avx2 })
                 {
-                    const ModTap tap = ModTap::at (
-                        negated ? -u[static_cast<size_t> (s)] : u[static_cast<size_t> (s)], excursion);
-                    ASSERT_EQ (bitsOfSample (row.u[s]), bitsOfSample (tap.u)) << s;
-                    ASSERT_EQ (row.whole[s], tap.whole) << s;
-                    ASSERT_EQ (bitsOfSample (row.eta[s]), bitsOfSample (tap.eta))
-                        << "u " << tap.u << ", excursion " << excursion;
+                    if (!lanePathAvailable (path))
+                        continue;
+                    SCOPED_TRACE ("path " + std::to_string (static_cast<int> (path)));
+                    TapRow row;
+                    simd::withPath (
+                        path, [&] (auto p)
+                        { row.make<typename decltype (p)::widest> (u.data(), negated, excursion, length); });
+                    for (long s = 0; s < length; ++s)
+                    {
+                        const ModTap tap = ModTap::at (
+                            negated ? -u[static_cast<size_t> (s)] : u[static_cast<size_t> (s)], excursion);
+                        ASSERT_EQ (bitsOfSample (row.u[s]), bitsOfSample (tap.u)) << s;
+                        ASSERT_EQ (row.whole[s], tap.whole) << s;
+                        ASSERT_EQ (bitsOfSample (row.eta[s]), bitsOfSample (tap.eta))
+                            << "u " << tap.u << ", excursion " << excursion;
+                    }
                 }
-            }
 }
 
 class Fv3ModulatedResize : public testing::Test
@@ -441,7 +447,7 @@ TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
     {
         const float expected = (std::isnormal (v) || v == 0.0f) ? v : 0.0f;
         EXPECT_EQ (bitsOf (flush (v)), bitsOf (expected)) << v;
-        EXPECT_EQ (bitsOf (flushOnBits (v)), bitsOf (expected)) << v;
+        EXPECT_EQ (bitsOf (simd::flushOnBits (v)), bitsOf (expected)) << v;
     }
 }
 // The state check's fast scan against the plain definition, for every kind of value at every place of

@@ -3,7 +3,7 @@
 // without a word.
 #pragma once
 
-#include "fv3/lanes.h"
+#include "simd/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ namespace fv3test
 inline void skipIfSomeLanePathIsMissing()
 {
     std::string missing;
-    if (!fv3::lanePathAvailable (fv3::lanepath::sse2))
+    if (!simd::lanePathAvailable (simd::lanepath::sse2))
         missing += "SSE2 (not an x86-64 build)";
-    if (!fv3::lanePathAvailable (fv3::lanepath::avx2))
+    if (!simd::lanePathAvailable (simd::lanepath::avx2))
         missing += std::string (missing.empty() ? "" : " and ") +
                    "AVX2 (this processor lacks it, or the build has no AVX2 path)";
     if (!missing.empty())

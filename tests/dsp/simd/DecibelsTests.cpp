@@ -1,8 +1,8 @@
 // The focus stage's decibel conversions in lanes against libm, and its gain law in lanes against the
 // scalar one: both must agree bit for bit.
-#include "dsp/ExactDecibels.h"
 #include "dsp/FocusDucker.h"
 #include "dsp/fv3/FloatingPointMode.h"
+#include "simd/Decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +28,14 @@ float floatOf (std::uint32_t bits)
     return x;
 }
 
-#if defined(FV3_HAS_AVX2_PATH)
+#if defined(SIMD_HAS_AVX2)
 SORVANE_FMA void log10Four (const float* in, float* out)
 {
-    _mm_storeu_ps (out, exactDecibels::log10Of (_mm_loadu_ps (in)));
+    _mm_storeu_ps (out, simd::decibels::log10Of (_mm_loadu_ps (in)));
 }
 SORVANE_FMA void exp10Four (const float* in, float* out)
 {
-    _mm_storeu_ps (out, exactDecibels::exp10Of (_mm_loadu_ps (in)));
+    _mm_storeu_ps (out, simd::decibels::exp10Of (_mm_loadu_ps (in)));
 }
 #endif
 } // namespace
@@ -44,8 +44,8 @@ SORVANE_FMA void exp10Four (const float* in, float* out)
 // them otherwise: log10 of every positive normal float, and 10^y for |y| <= 30.
 TEST (ExactDecibels, LanesGiveLibmsBitsInBothFloatingPointModes)
 {
-#if defined(FV3_HAS_AVX2_PATH)
-    if (!exactDecibels::lanesAvailable())
+#if defined(SIMD_HAS_AVX2)
+    if (!simd::decibels::lanesAvailable())
         GTEST_SKIP() << "this processor lacks FMA or AVX2, so the focus stage keeps to libm";
 
     const char* strideText = std::getenv ("SORVANE_DECIBELS_SWEEP_STRIDE");
@@ -99,7 +99,7 @@ TEST (ExactDecibels, LanesGiveLibmsBitsInBothFloatingPointModes)
 // those the lanes hand back to the scalar code (beyond the largest float, not a number).
 TEST (FocusDucker, TargetGainsInLanesGiveTheScalarBits)
 {
-    if (!exactDecibels::lanesAvailable())
+    if (!simd::decibels::lanesAvailable())
         GTEST_SKIP() << "this processor lacks FMA or AVX2, so the focus stage keeps to libm";
 
     constexpr float inf = std::numeric_limits<float>::infinity();

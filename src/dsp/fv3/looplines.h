@@ -1,22 +1,132 @@
-// The loop bank's eight lines on the AVX2 lane path. The scalar lines spend most of their time on the
-// bookkeeping of eight cursors, one lane at a time; here the read indices are the lanes of one register, and
-// each read fetches all eight lines' sample pairs with two gathers. The arithmetic is modline's, per lane.
+// The tail's eight modulated loop lines as the loop bank reads and writes them (fv3::modline's read and
+// write, same index arithmetic), in two ways that differ in how they reach memory, not in what they compute:
+// - scalarlines keeps eight cursors and reads and writes a lane at a time, on any lane type;
+// - avx2lines (AVX2 only) keeps the read indices as the lanes of one register and fetches all eight lines'
+//   sample pairs with two gathers; SSE2 has no gather, so this way has no narrower twin.
 //
-// Writes are held back to the end of a chunk when no read of the chunk can reach them: a line's reads
-// lag its writes by at least size minus excursion samples, so with that at least a chunk long every
-// read sees what it would see sample by sample. Each line then stores the chunk's values a run at a time.
+// avx2lines holds writes back to the end of a chunk when no read of the chunk can reach them: a line's reads
+// lag its writes by at least size minus excursion samples, so with that at least a chunk long every read
+// sees what it would see sample by sample. Each line then stores the chunk's values a run at a time.
 // Shorter lines (tiny rooms at low rates) write at once.
 #pragma once
 
-#include "fv3/lanes_avx2.h"
-#include "fv3/loopbank.h"
+#include "fv3/delaym.h"
+#include "simd/RegistersAvx2.h"
 
-#if defined(FV3_HAS_AVX2_PATH)
-
+#include <array>
 #include <cstdint>
 
 namespace fv3
 {
+
+constexpr std::size_t kLaneCount = 8;
+
+// The lines' tap maps: which of a chunk's four tap rows each channel's line reads.
+using loopchannels = std::array<std::size_t, kLaneCount>;
+// The modulation taps of a chunk (u1, -u1, u2, -u2).
+using looptaps = std::array<const TapRow*, 4>;
+
+// Whether every one of a bank's lines has this excursion (so reads at taps made for it).
+inline bool allAt (const modline::Cursor (&cursors)[kLaneCount], long excursion)
+{
+    for (const modline::Cursor& c : cursors)
+        if (c.excursion != excursion)
+            return false;
+    return true;
+}
+
+// Eight modulated lines (fv3::modline's read and write, same index arithmetic), read and written a lane
+// at a time.
+template <typename Lanes>
+struct scalarlines
+{
+    modline::Cursor cursor[kLaneCount];
+    loopchannels tapMap;
+    Lanes last;
+
+    template <typename Line>
+    void take (std::array<Line, kLaneCount>& lines, const loopchannels& map)
+    {
+        tapMap = map;
+        float values[kLaneCount];
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            cursor[k] = lines[k].cursor();
+            values[k] = cursor[k].last;
+        }
+        last = gathered (values);
+    }
+
+    template <typename Line>
+    void giveBack (std::array<Line, kLaneCount>& lines)
+    {
+        alignas (32) float values[kLaneCount];
+        last.storeAligned (values);
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            cursor[k].last = values[k];
+            lines[k].moveTo (cursor[k]);
+        }
+    }
+
+    bool allAt (long excursion) const { return fv3::allAt (cursor, excursion); }
+
+    template <bool ownTaps, bool flushes = true>
+    Lanes read (const looptaps& taps, long s)
+    {
+        float newer[kLaneCount], older[kLaneCount], eta[kLaneCount];
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+        {
+            modline::Cursor& c = cursor[k];
+            const TapRow& row = *taps[tapMap[k]];
+            long whole = row.whole[s];
+            eta[k] = row.eta[s];
+            if (ownTaps && row.excursion != c.excursion)
+            {
+                const ModTap own = ModTap::at (row.u[s], c.excursion);
+                whole = own.whole;
+                eta[k] = own.eta;
+            }
+            const float* const p = c.readPoint (whole);
+            newer[k] = p[0];
+            older[k] = p[-1];
+            c.advanceRead();
+        }
+        last = gathered (older) + gathered (eta) * (gathered (newer) - last);
+        if constexpr (flushes)
+            last = flush (last);
+        return last;
+    }
+
+    void write (const Lanes& lanes)
+    {
+        alignas (32) float values[kLaneCount];
+        lanes.storeAligned (values);
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < kLaneCount; ++k)
+            cursor[k].write (values[k]);
+    }
+
+    void finishChunk() {}
+    // Its writes go to the lines at once, so a chunk cannot be run again.
+    bool holdsWrites() const { return false; }
+    struct Start
+    {
+    };
+    Start start() const { return {}; }
+    void restart (const Start&) {}
+
+private:
+    // Eight values worked out one by one: built in registers, since eight separate stores read back as one
+    // wide load would wait for the stores to land.
+    static Lanes gathered (const float (&p)[kLaneCount])
+    {
+        return Lanes::of (p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    }
+};
+
+#if defined(SIMD_HAS_AVX2)
 
 class avx2lines
 {
@@ -24,10 +134,10 @@ public:
     static constexpr long kLongestChunk = TapRow::kLength;
 
     modline::Cursor cursor[kLaneCount]; // read indices and `last` live in the registers below meanwhile
-    avx2_lanes last;
+    simd::f32x8 last;
 
     template <typename Line>
-    FV3_AVX2 void take (std::array<Line, kLaneCount>& lines, const loopchannels& map)
+    SIMD_AVX2 void take (std::array<Line, kLaneCount>& lines, const loopchannels& map)
     {
         alignas (32) std::int32_t rows[kLaneCount], reads[kLaneCount], lengths[kLaneCount];
         alignas (32) float values[kLaneCount];
@@ -53,17 +163,17 @@ public:
         length = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lengths));
         ringLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (offsets));
         ringHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (offsets + 4));
-        last = avx2_lanes::load (values);
+        last = simd::f32x8::loadAligned (values);
         held = 0;
     }
 
     template <typename Line>
-    FV3_AVX2 void giveBack (std::array<Line, kLaneCount>& lines)
+    SIMD_AVX2 void giveBack (std::array<Line, kLaneCount>& lines)
     {
         alignas (32) std::int32_t reads[kLaneCount];
         alignas (32) float values[kLaneCount];
         _mm256_store_si256 (reinterpret_cast<__m256i*> (reads), readIndex);
-        last.store (values);
+        last.storeAligned (values);
         for (std::size_t k = 0; k < kLaneCount; ++k)
         {
             cursor[k].readIndex = reads[k];
@@ -75,7 +185,7 @@ public:
     bool allAt (long excursion) const { return fv3::allAt (cursor, excursion); }
 
     template <bool ownTaps, bool flushes = true>
-    FV3_AVX2 avx2_lanes read (const looptaps& taps, long s)
+    SIMD_AVX2 simd::f32x8 read (const looptaps& taps, long s)
     {
         __m256i whole;
         __m256 eta;
@@ -103,7 +213,7 @@ public:
         const __m256 olderValues = inLaneOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
         const __m256 newerValues = inLaneOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
 
-        last = avx2_lanes { olderValues } + avx2_lanes { eta } * (avx2_lanes { newerValues } - last);
+        last = simd::f32x8 { olderValues } + simd::f32x8 { eta } * (simd::f32x8 { newerValues } - last);
         if constexpr (flushes)
             last = flush (last);
 
@@ -112,7 +222,7 @@ public:
         return last;
     }
 
-    FV3_AVX2 void write (const avx2_lanes& lanes)
+    SIMD_AVX2 void write (const simd::f32x8& lanes)
     {
         if (holdWrites)
         {
@@ -130,17 +240,17 @@ public:
     struct Start
     {
         __m256i readIndex;
-        avx2_lanes last;
+        simd::f32x8 last;
     };
-    FV3_AVX2 Start start() const { return { readIndex, last }; }
-    FV3_AVX2 void restart (const Start& at)
+    SIMD_AVX2 Start start() const { return { readIndex, last }; }
+    SIMD_AVX2 void restart (const Start& at)
     {
         readIndex = at.readIndex;
         last = at.last;
         held = 0;
     }
 
-    FV3_AVX2 void finishChunk()
+    SIMD_AVX2 void finishChunk()
     {
         if (held == 0)
             return;
@@ -160,8 +270,8 @@ public:
 
 private:
     // Rows first to first + 7 of `rows` (eight lanes each) into columns[k][first..first + 7].
-    FV3_AVX2 static void transposeEight (const float (*rows)[kLaneCount],
-                                         float (&columns)[kLaneCount][kLongestChunk], long first)
+    SIMD_AVX2 static void transposeEight (const float (*rows)[kLaneCount],
+                                          float (&columns)[kLaneCount][kLongestChunk], long first)
     {
         __m256 r[8], t[8], u[8];
         for (int i = 0; i < 8; ++i)
@@ -186,13 +296,13 @@ private:
     }
 
     // The shuffles above leave 64-bit pieces in the order 0 2 1 3 of lanes; this puts them back.
-    FV3_AVX2 static __m256 inLaneOrder (__m256 x)
+    SIMD_AVX2 static __m256 inLaneOrder (__m256 x)
     {
         return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (x), _MM_SHUFFLE (3, 1, 2, 0)));
     }
 
     // A line limited by its size makes its own taps for its own excursion.
-    FV3_AVX2 void ownTapsAt (const looptaps& taps, long s, __m256i& whole, __m256& eta) const
+    SIMD_AVX2 void ownTapsAt (const looptaps& taps, long s, __m256i& whole, __m256& eta) const
     {
         alignas (32) std::int32_t wholes[kLaneCount];
         alignas (32) float etas[kLaneCount];
@@ -217,12 +327,6 @@ private:
     alignas (32) float heldValues[kLongestChunk][kLaneCount]; // rows up to a multiple of eight are read
 };
 
-template <>
-struct lines_for<avx2_lanes>
-{
-    using type = avx2lines;
-};
+#endif
 
 } // namespace fv3
-
-#endif

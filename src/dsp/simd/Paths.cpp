@@ -1,15 +1,13 @@
-#include "fv3/lanes.h"
+#include "simd/Paths.h"
 
-#include "fv3/lanes_avx2.h"
-
-namespace fv3
+namespace simd
 {
 
 lanepath fastestLanePath()
 {
     static const lanepath fastest = []
     {
-#if defined(FV3_HAS_AVX2_PATH)
+#if defined(SIMD_HAS_AVX2)
         if (processorHasAvx2())
             return lanepath::avx2;
 #endif
@@ -35,10 +33,10 @@ bool lanePathAvailable (lanepath path)
             return false;
 #endif
         case lanepath::avx2:
-            // Where the processor has it, it is the fastest; asked once.
+            // Where the processor has it, it is the fastest.
             return fastestLanePath() == lanepath::avx2;
     }
     return false;
 }
 
-} // namespace fv3
+} // namespace simd

@@ -13,16 +13,16 @@
 // distribute this software is freely granted, provided that this notice is preserved."
 #pragma once
 
-#include "fv3/lanes_avx2.h"
+#include "simd/RegistersAvx2.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#if defined(FV3_HAS_AVX2_PATH)
+#if defined(SIMD_HAS_AVX2)
 #define SORVANE_FMA __attribute__ ((target ("avx2,fma")))
 
-namespace exactDecibels
+namespace simd::decibels
 {
 // Whether this processor has what the lanes need, which is also when libm uses the builds they follow.
 inline bool lanesAvailable()
@@ -181,5 +181,5 @@ SORVANE_FMA inline __m128 exp10Of (__m128 y)
     result = _mm256_fmadd_pd (z, r2, result);
     return _mm256_cvtpd_ps (_mm256_mul_pd (result, s));
 }
-} // namespace exactDecibels
+} // namespace simd::decibels
 #endif
