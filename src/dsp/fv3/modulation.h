@@ -104,85 +104,82 @@ public:
     {
 #if defined(__SSE2__)
         if constexpr (!F::portable)
-            return runChecked (out, n);
+        {
+            const unsigned int startStatus = _mm_getcsr();
+            if ((startStatus & (mxcsr::denormalsAreZero | mxcsr::flushToZero)) == mxcsr::denormalsAreZero)
+            {
+                runSteps<true> (out, 0, n);
+                return;
+            }
+
+            constexpr long stretch = 512;
+            unsigned int raised = 0;
+            for (long s = 0; s < n; s += stretch)
+            {
+                const long steps = std::min (stretch, n - s);
+                const F startRe = re, startIm = im, startMemory = memory;
+                const I startCounter = counter;
+                _mm_setcsr (startStatus & ~mxcsr::exceptionFlags);
+                // The fences keep every step between the clearing and the reading of the flags.
+                simd::fence (re, im, memory);
+                runSteps<false> (out, s, steps);
+                simd::fence (re, im, memory);
+                const unsigned int status = _mm_getcsr();
+                raised |= status & mxcsr::exceptionFlags;
+                if ((status & mxcsr::exceptionFlags & ~mxcsr::inexactFlag) == 0 && !stateFlushWouldChange())
+                    continue;
+
+                re = startRe;
+                im = startIm;
+                memory = startMemory;
+                counter = startCounter;
+                _mm_setcsr (startStatus | raised);
+                runSteps<true> (out, s, steps);
+            }
+            // The caller's flags, with those the steps raised.
+            _mm_setcsr (startStatus | raised);
+            return;
+        }
 #endif
         runSteps<true> (out, 0, n);
     }
 
 private:
-#if defined(__SSE2__)
-    void runChecked (const modoutputs& out, long n)
-    {
-        const unsigned int startStatus = _mm_getcsr();
-        if ((startStatus & (mxcsr::denormalsAreZero | mxcsr::flushToZero)) == mxcsr::denormalsAreZero)
-        {
-            runSteps<true> (out, 0, n);
-            return;
-        }
-
-        constexpr long stretch = 512;
-        unsigned int raised = 0;
-        for (long s = 0; s < n; s += stretch)
-        {
-            const long steps = std::min (stretch, n - s);
-            const F startRe = re, startIm = im, startMemory = memory;
-            const I startCounter = counter;
-            _mm_setcsr (startStatus & ~mxcsr::exceptionFlags);
-            // The fences keep every step between the clearing and the reading of the flags.
-            fenceState();
-            runSteps<false> (out, s, steps);
-            fenceState();
-            const unsigned int status = _mm_getcsr();
-            raised |= status & mxcsr::exceptionFlags;
-            if ((status & mxcsr::exceptionFlags & ~mxcsr::inexactFlag) == 0 && !stateFlushWouldChange())
-                continue;
-
-            re = startRe;
-            im = startIm;
-            memory = startMemory;
-            counter = startCounter;
-            _mm_setcsr (startStatus | raised);
-            runSteps<true> (out, s, steps);
-        }
-        // The caller's flags, with those the steps raised.
-        _mm_setcsr (startStatus | raised);
-    }
-
-    void fenceState()
-    {
-        simd::fence (re);
-        simd::fence (im);
-        simd::fence (memory);
-    }
-#endif
-
     // Steps s to s + n - 1, their values written where out says.
     template <bool flushed>
     void runSteps (const modoutputs& out, long s, long n)
     {
+        // Each part of the state as a local of its own, so that it stays in its register through the steps.
+        F re_ = re, im_ = im, memory_ = memory;
+        I counter_ = counter;
+        const auto next = [&] { return step<flushed> (re_, im_, memory_, counter_); };
         const long end = s + n;
         if (out.u1 == nullptr)
-        {
             for (; s < end; ++s)
-                step<flushed>();
-            return;
-        }
-        // Four steps at a time, turned from one value per step into one value per source.
-        for (; s + 4 <= end; s += 4)
+                next();
+        else
         {
-            F y0 = step<flushed>(), y1 = step<flushed>(), y2 = step<flushed>(), y3 = step<flushed>();
-            simd::transpose (y0, y1, y2, y3);
-            y0.store (out.u1 + s);
-            y1.store (out.u2 + s);
-            y2.store (out.spin + s);
+            // Four steps at a time, turned from one value per step into one value per source.
+            for (; s + 4 <= end; s += 4)
+            {
+                F y0 = next(), y1 = next(), y2 = next(), y3 = next();
+                simd::transpose (y0, y1, y2, y3);
+                y0.store (out.u1 + s);
+                y1.store (out.u2 + s);
+                y2.store (out.spin + s);
+            }
+            for (; s < end; ++s)
+            {
+                const F y = next();
+                out.u1[s] = simd::lane<0> (y);
+                out.u2[s] = simd::lane<1> (y);
+                out.spin[s] = simd::lane<2> (y);
+            }
         }
-        for (; s < end; ++s)
-        {
-            const F y = step<flushed>();
-            out.u1[s] = simd::lane<0> (y);
-            out.u2[s] = simd::lane<1> (y);
-            out.spin[s] = simd::lane<2> (y);
-        }
+        re = re_;
+        im = im_;
+        memory = memory_;
+        counter = counter_;
     }
 
     bool stateFlushWouldChange() const
@@ -191,9 +188,9 @@ private:
     }
 
     // fv3::lfo::process, then fv3::iir_1st::process of the factored output, in every lane (without the
-    // flushes where flushed is false).
-    template <bool flushed = true>
-    F step()
+    // flushes where flushed is false), on the state passed in.
+    template <bool flushed>
+    F step (F& phaseRe, F& phaseIm, F& smoothed, I& count) const
     {
         const auto flushIf = [] (const F& v)
         {
@@ -201,16 +198,20 @@ private:
                 return flush (v);
             return v;
         };
-        const F out = im;
-        const F nextRe = flushIf (re * stepRe - im * stepIm);
-        const F nextIm = flushIf (re * stepIm + im * stepRe);
-        re = nextRe;
-        im = nextIm;
-        const I due = greaterThan (counter, I::splat (static_cast<std::int32_t> (lfo::kRenormaliseAfter)));
+        const F out = phaseIm;
+        const F nextRe = flushIf (phaseRe * stepRe - phaseIm * stepIm);
+        const F nextIm = flushIf (phaseRe * stepIm + phaseIm * stepRe);
+        phaseRe = nextRe;
+        phaseIm = nextIm;
+        const I due = greaterThan (count, I::splat (static_cast<std::int32_t> (lfo::kRenormaliseAfter)));
         if (anySet (asFloats (due)))
-            renormalise (asFloats (due));
-        // counter = due ? 0 : counter + 1
-        counter = andNot (due, counter + I::splat (1));
+        {
+            const F magnitude = flush (sqrt (phaseRe * phaseRe + phaseIm * phaseIm));
+            phaseRe = select (asFloats (due), phaseRe / magnitude, phaseRe);
+            phaseIm = select (asFloats (due), phaseIm / magnitude, phaseIm);
+        }
+        // count = due ? 0 : count + 1
+        count = andNot (due, count + I::splat (1));
 
         // out < -1 ? -1 : (out > 1 ? 1 : out)
         const F one = F::splat (1.0f), minusOne = F::splat (-1.0f);
@@ -218,16 +219,9 @@ private:
         clamped = select (lessThan (out, minusOne), minusOne, clamped);
 
         const F x = clamped * factor;
-        const F y = flushIf (x * b1 + memory);
-        memory = flushIf (y * a2 + x * b2);
+        const F y = flushIf (x * b1 + smoothed);
+        smoothed = flushIf (y * a2 + x * b2);
         return y;
-    }
-
-    void renormalise (const F& due)
-    {
-        const F magnitude = flush (sqrt (re * re + im * im));
-        re = select (due, re / magnitude, re);
-        im = select (due, im / magnitude, im);
     }
 
     modsource sources[3];

@@ -205,7 +205,10 @@ floats<N> sqrt (const floats<N>& x)
 template <std::size_t N>
 floats<N> select (const floats<N>& mask, const floats<N>& whenSet, const floats<N>& otherwise)
 {
-    return (mask & whenSet) | andNot (mask, otherwise);
+    floats<N> r;
+    for (std::size_t k = 0; k < N; ++k)
+        r.v[k] = (detail::bitsOf (mask.v[k]) >> 31) != 0 ? whenSet.v[k] : otherwise.v[k];
+    return r;
 }
 template <std::size_t N>
 bool anySet (const floats<N>& mask)
@@ -434,8 +437,8 @@ inline f32x4 joinHalves (const f32x4& low, const f32x4& high)
     return { _mm_shuffle_ps (low.v, high.v, _MM_SHUFFLE (3, 2, 1, 0)) };
 }
 inline void transpose (f32x4& a, f32x4& b, f32x4& c, f32x4& d) { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
-// Keeps the compiler from moving the value's computation across this point.
-inline void fence (f32x4& x) { asm volatile("" : "+x"(x.v)); }
+// Keeps the compiler from moving the values' computations across this point.
+inline void fence (f32x4& a, f32x4& b, f32x4& c) { asm volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v)); }
 // The anti-denormal step on the bits. Magnitudes are non-negative as signed integers, so signed compares
 // order them.
 template <std::size_t N>
