@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <type_traits>
 
 namespace fv3
 {
@@ -277,25 +278,25 @@ void earlyref_f::processWith (const float* inL, const float* inR, float* outL, f
     {
         const long m = std::min (chunk, n - start);
         float eL[kChunk], eR[kChunk];
-        sumTaps<typename Path::widest> (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m);
-        sumTaps<typename Path::widest> (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m);
+        sumTaps<Path> (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m);
+        sumTaps<Path> (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m);
         mixOutput<typename Path::pair> (eL, eR, inL + start, inR + start, outL + start, outR + start, m);
     }
 }
 
 // Tap by tap over a run of samples: each sample still adds its taps in pattern order, from 0, so every sum
 // is the one a sample-by-sample loop makes, while the run's sums stay in registers until all taps are in.
-// Runs of four registers (each run waits on its chain of additions, so longer runs pay).
+// Runs of four registers (each run waits on its chain of additions, so longer runs pay); returns where the
+// whole runs stopped.
 template <typename F>
-void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& gains,
-                          const std::array<long, kTaps>& indices, float* e, long m)
+static long sumTapRuns (const float* history, const float* gains, const long* indices, std::size_t taps,
+                        float* e, long start, long m)
 {
     constexpr long width = static_cast<long> (F::width), run = 4 * width;
-    long start = 0;
     for (; start + run <= m; start += run)
     {
         F sums[4] = { F::splat (0.0f), F::splat (0.0f), F::splat (0.0f), F::splat (0.0f) };
-        for (size_t j = 0; j < kTaps; ++j)
+        for (std::size_t j = 0; j < taps; ++j)
         {
             const F gain = F::splat (gains[j]);
             const float* const tap = history - indices[j] + start;
@@ -305,6 +306,17 @@ void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& 
         for (long k = 0; k < 4; ++k)
             sums[k].store (e + start + width * k);
     }
+    return start;
+}
+
+// Runs in the path's widest registers, then in four-lane ones, then sample by sample.
+template <typename Path>
+void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& gains,
+                          const std::array<long, kTaps>& indices, float* e, long m)
+{
+    long start = sumTapRuns<typename Path::widest> (history, gains.data(), indices.data(), kTaps, e, 0, m);
+    if constexpr (!std::is_same_v<typename Path::widest, typename Path::four>)
+        start = sumTapRuns<typename Path::four> (history, gains.data(), indices.data(), kTaps, e, start, m);
     std::fill (e + start, e + m, 0.0f);
     for (size_t j = 0; j < kTaps; ++j)
     {

@@ -34,8 +34,7 @@ private:
     // Templated on the lane path (simd/Paths.h).
     template <typename Path>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
-    // In registers of F; every width gives the same bits.
-    template <typename F>
+    template <typename Path>
     static void sumTaps (const float* history, const std::array<float, kTaps>& gains,
                          const std::array<long, kTaps>& indices, float* e, long m);
     template <typename Pair>
