@@ -198,7 +198,7 @@ private:
         const Lanes nearlyLinear = Lanes::splat (linearWeight), squared = Lanes::splat (squareWeight);
         float delayL = memory.delayedLeft, delayR = memory.delayedRight;
         // Up and driven: the argument of the curve's tanh for input sample i.
-        const auto up = [&] (int i)
+        const auto up = [&](int i) __attribute__ ((always_inline))
         {
             const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
             const Lanes oversampled =
@@ -207,7 +207,7 @@ private:
             const Lanes driven = oversampled * Lanes::of (d0, d0, d1, d1);
             return nearlyLinear * driven + squared * signedSquare (driven);
         };
-        const auto down = [&] (int i, const Lanes& shaped)
+        const auto down = [&](int i, const Lanes& shaped) __attribute__ ((always_inline))
         {
             alignas (16) float back[4];
             cascade<Lanes, downRows, downHasDirectOnlyStage> (downA, downM, shaped).storeAligned (back);

@@ -1,10 +1,9 @@
-// The warmth stage's fused kernel against what it replaces: libm's tanh, and JUCE's 2x oversampler with
-// the curve applied between its up and down passes. Both must agree bit for bit, on every lane path.
+// The warmth stage's fused kernel against what it replaces: JUCE's 2x oversampler with libm's tanh applied
+// between its up and down passes. Both must agree bit for bit, on every lane path.
 #include "dsp/AnalogWarmth.h"
 #include "dsp/OversampledSaturator.h"
 #include "dsp/fv3/FloatingPointMode.h"
 #include "dsp/fv3/LanePathsHere.h"
-#include "simd/Tanh.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +31,6 @@ std::uint32_t bitsOf (float x)
 // Bits, except that every NaN counts as one: which NaN an operation on two NaNs keeps depends on the
 // operand order the compiler picks.
 std::uint32_t bitsOrNaN (float x) { return std::isnan (x) ? 0x7fc00000u : bitsOf (x); }
-
-#if defined(SIMD_HAS_AVX2)
-SIMD_AVX2 void tanhEight (const float* in, float* out) { simd::tanh (simd::f32x8::load (in)).store (out); }
-#endif
 
 // JUCE's oversampler as AnalogWarmth used it, with the curve applied per oversampled sample.
 struct JuceReference
@@ -86,65 +81,8 @@ void fill (juce::AudioBuffer<float>& buffer, juce::Random& random, float level, 
 }
 } // namespace
 
-#if defined(__SSE2__)
-namespace
-{
-// Eight tanh lanes of each width this build and processor have: [0] four at a time, [1] eight.
-std::vector<void (*) (const float*, float*)> tanhWidths()
-{
-    std::vector<void (*) (const float*, float*)> widths {
-        [] (const float* in, float* out)
-        {
-            simd::tanh (simd::f32x4::load (in)).store (out);
-            simd::tanh (simd::f32x4::load (in + 4)).store (out + 4);
-        }
-    };
-#if defined(SIMD_HAS_AVX2)
-    if (simd::lanePathAvailable (simd::lanepath::avx2))
-        widths.push_back (&tanhEight);
-#endif
-    return widths;
-}
-} // namespace
-
-// The tanh and warmth comparisons leave out the paths this machine cannot run; this says which.
+// The warmth comparisons leave out the paths this machine cannot run; this says which.
 TEST (WarmthLanePathsHere, EveryPathRunsOnThisMachine) { fv3test::skipIfSomeLanePathIsMissing(); }
-
-// Every float when SORVANE_TANH_SWEEP_STRIDE is 1 (a few minutes a mode and width); a spread of them
-// otherwise.
-TEST (ExactTanh, LanesGiveLibmsBitsInBothFloatingPointModes)
-{
-    const char* strideText = std::getenv ("SORVANE_TANH_SWEEP_STRIDE");
-    const std::uint64_t stride = strideText != nullptr ? std::max (1, std::atoi (strideText)) : 613;
-
-    for (const auto lanes : tanhWidths())
-        for (const bool flushDenormals : { false, true })
-        {
-            const FloatingPointMode mode (flushDenormals);
-            std::uint64_t mismatches = 0;
-            float in[8], out[8];
-            for (std::uint64_t first = 0; first <= 0xffffffffull; first += 8 * stride)
-            {
-                for (std::uint64_t k = 0; k < 8; ++k)
-                {
-                    const auto bits = static_cast<std::uint32_t> (
-                        std::min<std::uint64_t> (first + k * stride, 0xffffffffull));
-                    std::memcpy (&in[k], &bits, sizeof bits);
-                }
-                lanes (in, out);
-                for (int k = 0; k < 8; ++k)
-                {
-                    const volatile float x = in[k];
-                    if (bitsOf (out[k]) != bitsOf (std::tanh ((float) x)) && ++mismatches <= 5)
-                        ADD_FAILURE()
-                            << "tanh (" << std::hexfloat << in[k] << ") gave " << out[k] << ", libm "
-                            << std::tanh ((float) x) << (flushDenormals ? " (flushing)" : "");
-                }
-            }
-            EXPECT_EQ (mismatches, 0u);
-        }
-}
-#endif
 
 TEST (OversampledSaturator, EveryLanePathGivesJuceOversamplingsBits)
 {

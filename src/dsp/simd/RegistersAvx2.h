@@ -92,6 +92,18 @@ SIMD_AVX2 inline f32x8 select (const f32x8& mask, const f32x8& whenSet, const f3
 template <int a, int b, int c, int d> SIMD_AVX2 f32x8 shuffle (const f32x8& x) { return { _mm256_shuffle_ps (x.v, x.v, _MM_SHUFFLE (d, c, b, a)) }; }
 // clang-format on
 
+SIMD_AVX2 inline bool anyBitSet (const f32x8& x)
+{
+    const __m256i bits = _mm256_castps_si256 (x.v);
+    return _mm256_testz_si256 (bits, bits) == 0;
+}
+template <std::size_t k>
+SIMD_AVX2 float lane (const f32x8& x)
+{
+    const __m128 half = k < 4 ? _mm256_castps256_ps128 (x.v) : _mm256_extractf128_ps (x.v, 1);
+    return _mm_cvtss_f32 (_mm_shuffle_ps (half, half, _MM_SHUFFLE (k % 4, k % 4, k % 4, k % 4)));
+}
+
 // Two four-lane registers as the low and high halves of one, and back.
 SIMD_AVX2 inline f32x8 join (const f32x4& low, const f32x4& high)
 {
