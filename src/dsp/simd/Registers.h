@@ -9,6 +9,7 @@
 // zeros, as the SSE compares make them.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,79 +25,43 @@ namespace simd
 
 // ---- plain C++ --------------------------------------------------------------------------------------
 
-template <std::size_t N>
-struct ints;
-
-template <std::size_t N>
-struct floats
+template <typename T, std::size_t N>
+struct plain
 {
     static constexpr std::size_t width = N;
     static constexpr bool portable = true;
-    using integers = ints<N>;
-    float v[N];
+    using integers = plain<std::int32_t, N>;
+    T v[N];
 
-    static floats splat (float a)
+    static plain splat (T a)
     {
-        floats r;
-        for (float& x : r.v)
-            x = a;
+        plain r;
+        std::fill (r.v, r.v + N, a);
         return r;
     }
     // The given values in the first lanes, zeros in the rest.
     template <typename... Values>
-    static floats of (Values... values)
+    static plain of (Values... values)
     {
         static_assert (sizeof...(values) <= N);
-        return { { static_cast<float> (values)... } };
+        return { { static_cast<T> (values)... } };
     }
-    static floats load (const float* p)
+    static plain load (const T* p)
     {
-        floats r;
-        for (std::size_t k = 0; k < N; ++k)
-            r.v[k] = p[k];
+        plain r;
+        std::copy (p, p + N, r.v);
         return r;
     }
-    static floats loadAligned (const float* p) { return load (p); }
-    void store (float* p) const
-    {
-        for (std::size_t k = 0; k < N; ++k)
-            p[k] = v[k];
-    }
-    void storeAligned (float* p) const { store (p); }
-    // A pair's two floats from anywhere.
-    static floats gather (const float* a, const float* b)
-    {
-        static_assert (N == 2);
-        return of (*a, *b);
-    }
+    static plain loadAligned (const T* p) { return load (p); }
+    void store (T* p) const { std::copy (v, v + N, p); }
+    void storeAligned (T* p) const { store (p); }
+    // A pair's two values from anywhere.
+    static plain gather (const T* a, const T* b) { return of (*a, *b); }
 };
-
 template <std::size_t N>
-struct ints
-{
-    static constexpr std::size_t width = N;
-    std::int32_t v[N];
-
-    static ints splat (std::int32_t a)
-    {
-        ints r;
-        for (std::int32_t& x : r.v)
-            x = a;
-        return r;
-    }
-    static ints load (const std::int32_t* p)
-    {
-        ints r;
-        for (std::size_t k = 0; k < N; ++k)
-            r.v[k] = p[k];
-        return r;
-    }
-    void store (std::int32_t* p) const
-    {
-        for (std::size_t k = 0; k < N; ++k)
-            p[k] = v[k];
-    }
-};
+using floats = plain<float, N>;
+template <std::size_t N>
+using ints = plain<std::int32_t, N>;
 
 namespace detail
 {
@@ -113,124 +78,76 @@ inline float floatOf (std::uint32_t bits)
     return f;
 }
 inline float maskOf (bool set) { return floatOf (set ? 0xffffffffu : 0u); }
+inline std::int32_t intMaskOf (bool set) { return set ? -1 : 0; }
 
-template <typename T, std::size_t N, typename Op>
-T each (const T& x, const T& y, Op op)
+// Lane k of the result is op (x.v[k]), or op (x.v[k], y.v[k]).
+template <typename R, typename T, std::size_t N, typename Op>
+R map (const plain<T, N>& x, Op op)
 {
-    T r;
+    R r;
+    for (std::size_t k = 0; k < N; ++k)
+        r.v[k] = op (x.v[k]);
+    return r;
+}
+template <typename R, typename T, std::size_t N, typename Op>
+R zip (const plain<T, N>& x, const plain<T, N>& y, Op op)
+{
+    R r;
     for (std::size_t k = 0; k < N; ++k)
         r.v[k] = op (x.v[k], y.v[k]);
     return r;
 }
 template <std::size_t N, typename Op>
-floats<N> eachBits (const floats<N>& x, const floats<N>& y, Op op)
+floats<N> zipBits (const floats<N>& x, const floats<N>& y, Op op)
 {
-    return each<floats<N>, N> (x, y,
-                               [&] (float a, float b) { return floatOf (op (bitsOf (a), bitsOf (b))); });
+    return zip<floats<N>> (x, y, [&] (float a, float b) { return floatOf (op (bitsOf (a), bitsOf (b))); });
 }
+using u32 = std::uint32_t;
+using i32 = std::int32_t;
 } // namespace detail
 
 // clang-format off
-template <std::size_t N> floats<N> operator+ (const floats<N>& x, const floats<N>& y) { return detail::each<floats<N>, N> (x, y, [] (float a, float b) { return a + b; }); }
-template <std::size_t N> floats<N> operator- (const floats<N>& x, const floats<N>& y) { return detail::each<floats<N>, N> (x, y, [] (float a, float b) { return a - b; }); }
-template <std::size_t N> floats<N> operator* (const floats<N>& x, const floats<N>& y) { return detail::each<floats<N>, N> (x, y, [] (float a, float b) { return a * b; }); }
-template <std::size_t N> floats<N> operator/ (const floats<N>& x, const floats<N>& y) { return detail::each<floats<N>, N> (x, y, [] (float a, float b) { return a / b; }); }
-template <std::size_t N> floats<N> operator& (const floats<N>& x, const floats<N>& y) { return detail::eachBits (x, y, [] (std::uint32_t a, std::uint32_t b) { return a & b; }); }
-template <std::size_t N> floats<N> operator| (const floats<N>& x, const floats<N>& y) { return detail::eachBits (x, y, [] (std::uint32_t a, std::uint32_t b) { return a | b; }); }
-template <std::size_t N> floats<N> operator^ (const floats<N>& x, const floats<N>& y) { return detail::eachBits (x, y, [] (std::uint32_t a, std::uint32_t b) { return a ^ b; }); }
+template <std::size_t N> floats<N> operator+ (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return a + b; }); }
+template <std::size_t N> floats<N> operator- (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return a - b; }); }
+template <std::size_t N> floats<N> operator* (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return a * b; }); }
+template <std::size_t N> floats<N> operator/ (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return a / b; }); }
+template <std::size_t N> floats<N> operator& (const floats<N>& x, const floats<N>& y) { return detail::zipBits (x, y, [] (detail::u32 a, detail::u32 b) { return a & b; }); }
+template <std::size_t N> floats<N> operator| (const floats<N>& x, const floats<N>& y) { return detail::zipBits (x, y, [] (detail::u32 a, detail::u32 b) { return a | b; }); }
+template <std::size_t N> floats<N> operator^ (const floats<N>& x, const floats<N>& y) { return detail::zipBits (x, y, [] (detail::u32 a, detail::u32 b) { return a ^ b; }); }
 // ~mask & x
-template <std::size_t N> floats<N> andNot (const floats<N>& mask, const floats<N>& x) { return detail::eachBits (mask, x, [] (std::uint32_t a, std::uint32_t b) { return ~a & b; }); }
-template <std::size_t N> floats<N> lessThan (const floats<N>& x, const floats<N>& y) { return detail::each<floats<N>, N> (x, y, [] (float a, float b) { return detail::maskOf (a < b); }); }
-template <std::size_t N> floats<N> greaterThan (const floats<N>& x, const floats<N>& y) { return detail::each<floats<N>, N> (x, y, [] (float a, float b) { return detail::maskOf (a > b); }); }
-template <std::size_t N> floats<N> atLeast (const floats<N>& x, const floats<N>& y) { return detail::each<floats<N>, N> (x, y, [] (float a, float b) { return detail::maskOf (a >= b); }); }
+template <std::size_t N> floats<N> andNot (const floats<N>& mask, const floats<N>& x) { return detail::zipBits (mask, x, [] (detail::u32 a, detail::u32 b) { return ~a & b; }); }
+template <std::size_t N> floats<N> lessThan (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return detail::maskOf (a < b); }); }
+template <std::size_t N> floats<N> greaterThan (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return detail::maskOf (a > b); }); }
+template <std::size_t N> floats<N> atLeast (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return detail::maskOf (a >= b); }); }
+template <std::size_t N> floats<N> sqrt (const floats<N>& x) { return detail::map<floats<N>> (x, [] (float a) { return std::sqrt (a); }); }
+// The standard library's tanh in every lane.
+template <std::size_t N> floats<N> tanh (const floats<N>& x) { return detail::map<floats<N>> (x, [] (float a) { return std::tanh (a); }); }
+// Per lane, float ((double (u) + 1) * range): a product formed in double and rounded once.
+template <std::size_t N> floats<N> plusOneTimesInDouble (const floats<N>& u, double range) { return detail::map<floats<N>> (u, [=] (float a) { return static_cast<float> ((static_cast<double> (a) + 1.0) * range); }); }
+// On the bits, as the registers do: a compiler may turn a choice between floats into a minimum or maximum,
+// which with denormals-are-zero gives a zero for a subnormal.
+template <std::size_t N> floats<N> select (const floats<N>& mask, const floats<N>& whenSet, const floats<N>& otherwise) { return (mask & whenSet) | andNot (mask, otherwise); }
+template <std::size_t N> bool anySet (const floats<N>& mask) { return std::any_of (mask.v, mask.v + N, [] (float m) { return (detail::bitsOf (m) >> 31) != 0; }); }
+template <std::size_t N> bool anyBitSet (const floats<N>& x) { return std::any_of (x.v, x.v + N, [] (float f) { return detail::bitsOf (f) != 0; }); }
+template <std::size_t k, std::size_t N> float lane (const floats<N>& x) { return x.v[k]; }
 
-template <std::size_t N> ints<N> operator+ (const ints<N>& x, const ints<N>& y) { return detail::each<ints<N>, N> (x, y, [] (std::int32_t a, std::int32_t b) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (a) + static_cast<std::uint32_t> (b)); }); }
-template <std::size_t N> ints<N> operator- (const ints<N>& x, const ints<N>& y) { return detail::each<ints<N>, N> (x, y, [] (std::int32_t a, std::int32_t b) { return static_cast<std::int32_t> (static_cast<std::uint32_t> (a) - static_cast<std::uint32_t> (b)); }); }
-template <std::size_t N> ints<N> operator& (const ints<N>& x, const ints<N>& y) { return detail::each<ints<N>, N> (x, y, [] (std::int32_t a, std::int32_t b) { return a & b; }); }
-template <std::size_t N> ints<N> operator| (const ints<N>& x, const ints<N>& y) { return detail::each<ints<N>, N> (x, y, [] (std::int32_t a, std::int32_t b) { return a | b; }); }
-template <std::size_t N> ints<N> andNot (const ints<N>& mask, const ints<N>& x) { return detail::each<ints<N>, N> (mask, x, [] (std::int32_t a, std::int32_t b) { return ~a & b; }); }
-template <std::size_t N> ints<N> lessThan (const ints<N>& x, const ints<N>& y) { return detail::each<ints<N>, N> (x, y, [] (std::int32_t a, std::int32_t b) { return a < b ? -1 : 0; }); }
-template <std::size_t N> ints<N> greaterThan (const ints<N>& x, const ints<N>& y) { return detail::each<ints<N>, N> (x, y, [] (std::int32_t a, std::int32_t b) { return a > b ? -1 : 0; }); }
-template <std::size_t N> ints<N> equalTo (const ints<N>& x, const ints<N>& y) { return detail::each<ints<N>, N> (x, y, [] (std::int32_t a, std::int32_t b) { return a == b ? -1 : 0; }); }
-template <std::size_t N> ints<N> maxOf (const ints<N>& x, const ints<N>& y) { return detail::each<ints<N>, N> (x, y, [] (std::int32_t a, std::int32_t b) { return a > b ? a : b; }); }
+template <std::size_t N> ints<N> operator+ (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return static_cast<detail::i32> (static_cast<detail::u32> (a) + static_cast<detail::u32> (b)); }); }
+template <std::size_t N> ints<N> operator- (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return static_cast<detail::i32> (static_cast<detail::u32> (a) - static_cast<detail::u32> (b)); }); }
+template <std::size_t N> ints<N> operator& (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return a & b; }); }
+template <std::size_t N> ints<N> operator| (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return a | b; }); }
+template <std::size_t N> ints<N> andNot (const ints<N>& mask, const ints<N>& x) { return detail::zip<ints<N>> (mask, x, [] (detail::i32 a, detail::i32 b) { return ~a & b; }); }
+template <std::size_t N> ints<N> lessThan (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return detail::intMaskOf (a < b); }); }
+template <std::size_t N> ints<N> greaterThan (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return detail::intMaskOf (a > b); }); }
+template <std::size_t N> ints<N> equalTo (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return detail::intMaskOf (a == b); }); }
+template <std::size_t N> ints<N> maxOf (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return std::max (a, b); }); }
+template <int bits, std::size_t N> ints<N> shiftLeft (const ints<N>& x) { return detail::map<ints<N>> (x, [] (detail::i32 a) { return static_cast<detail::i32> (static_cast<detail::u32> (a) << bits); }); }
+template <std::size_t N> ints<N> asInts (const floats<N>& x) { return detail::map<ints<N>> (x, [] (float a) { return static_cast<detail::i32> (detail::bitsOf (a)); }); }
+template <std::size_t N> floats<N> asFloats (const ints<N>& x) { return detail::map<floats<N>> (x, [] (detail::i32 a) { return detail::floatOf (static_cast<detail::u32> (a)); }); }
+// Towards zero, as the SSE conversion: out of range and NaN give INT32_MIN.
+template <std::size_t N> ints<N> truncate (const floats<N>& x) { return detail::map<ints<N>> (x, [] (float a) { return std::fabs (a) < 2147483648.0f ? static_cast<detail::i32> (a) : INT32_MIN; }); }
+template <std::size_t N> floats<N> toFloats (const ints<N>& x) { return detail::map<floats<N>> (x, [] (detail::i32 a) { return static_cast<float> (a); }); }
 // clang-format on
 
-template <int bits, std::size_t N>
-ints<N> shiftLeft (const ints<N>& x)
-{
-    ints<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = static_cast<std::int32_t> (static_cast<std::uint32_t> (x.v[k]) << bits);
-    return r;
-}
-template <std::size_t N>
-ints<N> asInts (const floats<N>& x)
-{
-    ints<N> r;
-    std::memcpy (r.v, x.v, sizeof r.v);
-    return r;
-}
-template <std::size_t N>
-floats<N> asFloats (const ints<N>& x)
-{
-    floats<N> r;
-    std::memcpy (r.v, x.v, sizeof r.v);
-    return r;
-}
-// Towards zero, as the SSE conversion: out of range and NaN give INT32_MIN.
-template <std::size_t N>
-ints<N> truncate (const floats<N>& x)
-{
-    ints<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = std::fabs (x.v[k]) < 2147483648.0f ? static_cast<std::int32_t> (x.v[k]) : INT32_MIN;
-    return r;
-}
-template <std::size_t N>
-floats<N> toFloats (const ints<N>& x)
-{
-    floats<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = static_cast<float> (x.v[k]);
-    return r;
-}
-template <std::size_t N>
-floats<N> sqrt (const floats<N>& x)
-{
-    floats<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = std::sqrt (x.v[k]);
-    return r;
-}
-template <std::size_t N>
-floats<N> select (const floats<N>& mask, const floats<N>& whenSet, const floats<N>& otherwise)
-{
-    floats<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = (detail::bitsOf (mask.v[k]) >> 31) != 0 ? whenSet.v[k] : otherwise.v[k];
-    return r;
-}
-template <std::size_t N>
-bool anySet (const floats<N>& mask)
-{
-    bool any = false;
-    for (const float m : mask.v)
-        any = any || (detail::bitsOf (m) >> 31) != 0;
-    return any;
-}
-template <std::size_t N>
-bool anyBitSet (const floats<N>& x)
-{
-    std::uint32_t bits = 0;
-    for (const float f : x.v)
-        bits |= detail::bitsOf (f);
-    return bits != 0;
-}
-template <std::size_t k, std::size_t N>
-float lane (const floats<N>& x)
-{
-    return x.v[k];
-}
 // Within each group of four lanes (or the two of a pair), lane k takes the group's lane order[k].
 template <int a, int b, int c, int d, std::size_t N>
 floats<N> shuffle (const floats<N>& x)
@@ -264,28 +181,7 @@ inline float flushOnBits (float v)
 template <std::size_t N>
 floats<N> flush (const floats<N>& x)
 {
-    floats<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = flushOnBits (x.v[k]);
-    return r;
-}
-// The standard library's tanh in every lane.
-template <std::size_t N>
-floats<N> tanh (const floats<N>& x)
-{
-    floats<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = std::tanh (x.v[k]);
-    return r;
-}
-// Per lane, float ((double (u) + 1) * range): a product formed in double and rounded once.
-template <std::size_t N>
-floats<N> plusOneTimesInDouble (const floats<N>& u, double range)
-{
-    floats<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = static_cast<float> ((static_cast<double> (u.v[k]) + 1.0) * range);
-    return r;
+    return detail::map<floats<N>> (x, flushOnBits);
 }
 
 // ---- SSE2 -------------------------------------------------------------------------------------------

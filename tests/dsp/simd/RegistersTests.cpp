@@ -1,6 +1,7 @@
 // Every operation of the vector layer gives, on each path's registers, the bits of the plain lanes (one
 // scalar expression per lane), for values at the edges: zeros, subnormals, the largest floats,
 // infinities, NaNs and values beyond the integer range.
+#include "dsp/fv3/FloatingPointMode.h"
 #include "dsp/fv3/LanePathsHere.h"
 #include "simd/Paths.h"
 
@@ -136,7 +137,21 @@ Results runAll()
     return r;
 }
 
+void compareEveryPathWithThePlainLanes();
+
+// In both floating-point modes.
 TEST (VectorLayer, EveryPathsOperationsGiveThePlainLanesBits)
+{
+    for (const bool flushDenormals : { false, true })
+    {
+        SCOPED_TRACE (flushDenormals ? "flushing denormals" : "keeping denormals");
+        const FloatingPointMode mode (flushDenormals);
+        compareEveryPathWithThePlainLanes();
+    }
+    fv3test::skipIfSomeLanePathIsMissing();
+}
+
+void compareEveryPathWithThePlainLanes()
 {
     const Results plain = runAll<simd::portablePath>();
     EXPECT_TRUE (plain.reductionFailures.empty()) << plain.reductionFailures.front();
@@ -158,9 +173,9 @@ TEST (VectorLayer, EveryPathsOperationsGiveThePlainLanesBits)
                                                        : bitsOf (expected) == bitsOf (got);
                 ASSERT_TRUE (same) << plain.names[op] << " on path " << static_cast<int> (path) << " of "
                                    << values[i / values.size()] << " and " << values[i % values.size()]
-                                   << ": " << got << ", plain lanes " << expected;
+                                   << std::hex << ": bits " << bitsOf (got) << ", plain lanes "
+                                   << bitsOf (expected);
             }
     }
-    fv3test::skipIfSomeLanePathIsMissing();
 }
 } // namespace
