@@ -96,7 +96,9 @@ Results runAll()
     add ("lessThan", false, [] (const F& a, const F& b) { return lessThan (a, b); });
     add ("greaterThan", false, [] (const F& a, const F& b) { return greaterThan (a, b); });
     add ("atLeast", false, [] (const F& a, const F& b) { return atLeast (a, b); });
-    add ("select", false, [] (const F& a, const F& b) { return select (lessThan (a, b), a, b); });
+    // (A mask from comparing the very operands chosen between would let a compiler make a minimum of it.)
+    add ("select", false,
+         [] (const F& a, const F& b) { return select (lessThan (b, F::splat (0.5f)), a, b); });
     add ("sqrt", true, [] (const F& a, const F&) { return sqrt (a); });
     add ("flush", false, [] (const F& a, const F&) { return flush (a); });
     add ("shuffle", false, [] (const F& a, const F&) { return simd::shuffle<1, 0, 3, 2> (a); });
