@@ -4,6 +4,7 @@
 #include "dsp/OversampledSaturator.h"
 #include "dsp/fv3/FloatingPointMode.h"
 #include "dsp/fv3/LanePathsHere.h"
+#include "dsp/simd/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,6 @@
 
 namespace
 {
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
-// Bits, except that every NaN counts as one: which NaN an operation on two NaNs keeps depends on the
-// operand order the compiler picks.
-std::uint32_t bitsOrNaN (float x) { return std::isnan (x) ? 0x7fc00000u : bitsOf (x); }
-
 // JUCE's oversampler as AnalogWarmth used it, with the curve applied per oversampled sample.
 struct JuceReference
 {

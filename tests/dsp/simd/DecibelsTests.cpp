@@ -2,6 +2,7 @@
 // scalar one: both must agree bit for bit.
 #include "dsp/FocusDucker.h"
 #include "dsp/fv3/FloatingPointMode.h"
+#include "dsp/simd/FloatBits.h"
 #include "simd/Decibels.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@
 
 namespace
 {
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
 float floatOf (std::uint32_t bits)
 {
     float x;

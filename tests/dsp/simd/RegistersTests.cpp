@@ -3,6 +3,7 @@
 // infinities, NaNs and values beyond the integer range.
 #include "dsp/fv3/FloatingPointMode.h"
 #include "dsp/fv3/LanePathsHere.h"
+#include "dsp/simd/FloatBits.h"
 #include "simd/Paths.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@
 
 namespace
 {
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
-// Which of two NaN operands an arithmetic operation keeps depends on the operand order the compiler
-// picks for the plain lanes; every NaN counts as one there.
-std::uint32_t bitsOrNaN (float x) { return std::isnan (x) ? 0x7fc00000u : bitsOf (x); }
-
 // Each operation on every pair of edge values, lane by lane: the results of one operation are one row.
 struct Results
 {

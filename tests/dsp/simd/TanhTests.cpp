@@ -1,5 +1,6 @@
 // The tanh lanes against libm's tanhf, bit for bit, in both floating-point modes.
 #include "dsp/fv3/FloatingPointMode.h"
+#include "dsp/simd/FloatBits.h"
 #include "simd/Paths.h"
 #include "simd/Tanh.h"
 
@@ -14,13 +15,6 @@
 
 namespace
 {
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
 #if defined(SIMD_HAS_AVX2)
 SIMD_AVX2 void tanhEight (const float* in, float* out) { simd::tanh (simd::f32x8::load (in)).store (out); }
 #endif
