@@ -198,10 +198,10 @@ void zrev2_f::processreplace (float* inL, float* inR, float* outL, float* outR, 
 
 void zrev2_f::advanceModulation (long n)
 {
-    simd::withNarrowPath (getlanepath(),
-                          [&] (auto path) {
-                              modulation<decltype (path)>().run ({ nullptr, nullptr, nullptr }, n);
-                          });
+    simd::withPath (getlanepath(),
+                    [&] (auto path) {
+                        modulation<decltype (path)>().run ({ nullptr, nullptr, nullptr }, n);
+                    });
 }
 
 template <typename Path>

@@ -113,12 +113,4 @@ void withPath (lanepath path, F&& f)
     f (portablePath {});
 }
 
-// The same for work that uses no eight-lane registers: the AVX2 path's smaller registers are SSE2's, so
-// it runs as the SSE2 path, without entering AVX2 code (which measured slower for the modulation alone).
-template <typename F>
-void withNarrowPath (lanepath path, F&& f)
-{
-    withPath (path == lanepath::avx2 ? lanepath::sse2 : path, f);
-}
-
 } // namespace simd
