@@ -103,21 +103,13 @@ private:
         return select (atLeast (x, F::splat (0.0f)), square, square ^ F::splat (-0.0f));
     }
 
-    // Two samples' curves; where the processor has AVX2, through one eight-lane tanh.
+    // Two samples' curves through one eight-lane tanh (one register where the processor has AVX2).
     template <typename Path, typename F>
     static void tanhTwo (const F& a, const F& b, F& ta, F& tb)
     {
-#if defined(SIMD_HAS_AVX2)
-        if constexpr (Path::id == simd::lanepath::avx2)
-        {
-            const simd::f32x8 both = simd::tanh (simd::join (a, b));
-            ta = simd::lowHalf (both);
-            tb = simd::highHalf (both);
-            return;
-        }
-#endif
-        ta = tanh (a);
-        tb = tanh (b);
+        const auto both = simd::tanh (Path::eight::fromHalves (a, b));
+        ta = simd::lowHalf (both);
+        tb = simd::highHalf (both);
     }
 
     // JUCE's joined coefficient list: the direct path's stages, then the delayed path's after its pure

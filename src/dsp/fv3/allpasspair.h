@@ -9,7 +9,7 @@
 #pragma once
 
 #include "fv3/delaym.h"
-#include "simd/Registers.h"
+#include "simd/Paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +49,8 @@ bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const T
     {
         const float* const pl = l.readPoint (tl.whole[s]);
         const float* const pr = r.readPoint (tr.whole[s]);
-        const Pair read = Pair::gather (pl - 1, pr - 1) +
-                          Pair::gather (tl.eta + s, tr.eta + s) * (Pair::gather (pl, pr) - last);
+        const Pair read =
+            Pair::of (pl[-1], pr[-1]) + Pair::of (tl.eta[s], tr.eta[s]) * (Pair::of (*pl, *pr) - last);
         if constexpr (mode == flushing::flushed)
             last = flush (read);
         else
@@ -80,7 +80,7 @@ bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const T
 
 // One stage of the diffuser chain over m samples of `in` (left and right interleaved) into `out`, another
 // buffer: a left and a right allpassm stepped as the lanes of a pair.
-template <typename Pair>
+template <typename Path>
 void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, const TapRow& rightTaps,
                      const float* in, float* out, long m)
 {
@@ -100,9 +100,10 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
     }
 
     // The unflushed loop first, where what it overwrites in the lines can be put back: the samples that
-    // its writes replace (m of them, all different where the line is that long). The portable pair keeps
-    // to the flushed loop, the reference the vector paths are tested against.
-    if (!Pair::portable && left.getsize() >= m && right.getsize() >= m)
+    // its writes replace (m of them, all different where the line is that long). The portable path keeps
+    // to the flushed loop, the reference the others are tested against.
+    using Pair = typename Path::pair;
+    if (Path::id != simd::lanepath::portable && left.getsize() >= m && right.getsize() >= m)
     {
         float replacedLeft[TapRow::kLength], replacedRight[TapRow::kLength];
         left.copyAhead (replacedLeft, m);

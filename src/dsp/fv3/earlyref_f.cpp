@@ -280,7 +280,7 @@ void earlyref_f::processWith (const float* inL, const float* inR, float* outL, f
         float eL[kChunk], eR[kChunk];
         sumTaps<Path> (tapLineL.append (inL + start, m), tapGainL, tapIndexL, eL, m);
         sumTaps<Path> (tapLineR.append (inR + start, m), tapGainR, tapIndexR, eR, m);
-        mixOutput<typename Path::pair> (eL, eR, inL + start, inR + start, outL + start, outR + start, m);
+        mixOutput<Path> (eL, eR, inL + start, inR + start, outL + start, outR + start, m);
     }
 }
 
@@ -295,7 +295,8 @@ static long sumTapRuns (const float* history, const float* gains, const long* in
     constexpr long width = static_cast<long> (F::width), run = 4 * width;
     for (; start + run <= m; start += run)
     {
-        F sums[4] = { F::splat (0.0f), F::splat (0.0f), F::splat (0.0f), F::splat (0.0f) };
+        const F zero = F::splat (0.0f);
+        F sums[4] = { zero, zero, zero, zero };
         for (std::size_t j = 0; j < taps; ++j)
         {
             const F gain = F::splat (gains[j]);
@@ -330,10 +331,11 @@ void earlyref_f::sumTaps (const float* history, const std::array<float, kTaps>& 
 // The cross terms read the other side's input and reflections, which are known before the filters run,
 // and so are the short delays' outputs: the delays run first, a run of samples at a time, and the loop of
 // OutputChain keeps only the recursions.
-template <typename Pair>
+template <typename Path>
 void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                             float* outR, long m)
 {
+    using Pair = typename Path::pair;
     // Read before writing: the output may be the input.
     float driedL[kChunk], driedR[kChunk], wetL[kChunk], wetR[kChunk], crossL[kChunk], crossR[kChunk];
     dryDelayL.process (inL, driedL, m);
@@ -354,7 +356,7 @@ void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, 
     // Where that gives the same bits, the recursions first run without their anti-denormal steps: a value
     // that was not finite would reach the output (every filter passes its input on, and no gain makes it
     // finite) or stay in a memory.
-    if (!Pair::portable && denormalResultsFlushToZero())
+    if (Path::id != lanepath::portable && denormalResultsFlushToZero())
     {
         const auto before = chain.memories();
         chain.template run<false> (levels, driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);

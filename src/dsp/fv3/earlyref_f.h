@@ -37,7 +37,7 @@ private:
     template <typename Path>
     static void sumTaps (const float* history, const std::array<float, kTaps>& gains,
                          const std::array<long, kTaps>& indices, float* e, long m);
-    template <typename Pair>
+    template <typename Path>
     void mixOutput (const float* eL, const float* eR, const float* inL, const float* inR, float* outL,
                     float* outR, long m);
 

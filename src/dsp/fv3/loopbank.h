@@ -14,63 +14,20 @@ namespace fv3
 {
 
 // The 8-point Hadamard transform in freeverb3's order, which the float rounding depends on: butterflies of
-// pairs one apart, then two apart, then four apart. A butterfly adds the pair's first value to the second,
-// negated where a difference is due (a - b is the same float operation as a + (-b)).
-namespace hadamardDetail
+// pairs one apart, then two apart (by shuffles within each group of four lanes), then four apart (between
+// the halves). A butterfly adds the pair's first value to the second, negated where a difference is due
+// (a - b is the same float operation as a + (-b)).
+template <typename Eight>
+Eight hadamard (const Eight& x)
 {
-template <int negate, typename R>
-R signs()
-{
-    constexpr float s[4] = { (negate & 1) ? -0.0f : 0.0f, (negate & 2) ? -0.0f : 0.0f,
-                             (negate & 4) ? -0.0f : 0.0f, (negate & 8) ? -0.0f : 0.0f };
-    if constexpr (R::width == 4)
-        return R::of (s[0], s[1], s[2], s[3]);
-    else
-        return R::of (s[0], s[1], s[2], s[3], s[0], s[1], s[2], s[3]);
+    const auto signs = [] (float a, float b, float c, float d) { return Eight::of (a, b, c, d, a, b, c, d); };
+    const Eight one =
+        simd::shuffle<0, 0, 2, 2> (x) + (simd::shuffle<1, 1, 3, 3> (x) ^ signs (0.0f, -0.0f, 0.0f, -0.0f));
+    const Eight two = simd::shuffle<0, 1, 0, 1> (one) +
+                      (simd::shuffle<2, 3, 2, 3> (one) ^ signs (0.0f, 0.0f, -0.0f, -0.0f));
+    const auto low = simd::lowHalf (two), high = simd::highHalf (two);
+    return Eight::fromHalves (low + high, low - high);
 }
-
-// The butterflies one and two apart, within each group of four lanes.
-template <typename R>
-R nearButterflies (const R& x)
-{
-    const R one = simd::shuffle<0, 0, 2, 2> (x) + (simd::shuffle<1, 1, 3, 3> (x) ^ signs<0xa, R>());
-    return simd::shuffle<0, 1, 0, 1> (one) + (simd::shuffle<2, 3, 2, 3> (one) ^ signs<0xc, R>());
-}
-} // namespace hadamardDetail
-
-// Eight lanes in two registers: the groups are the registers.
-template <typename R>
-simd::twice<R> hadamard (const simd::twice<R>& x)
-{
-    const R lo = hadamardDetail::nearButterflies (x.lo), hi = hadamardDetail::nearButterflies (x.hi);
-    return { lo + hi, lo - hi };
-}
-
-#if defined(SIMD_HAS_AVX2)
-// Eight lanes in one register: the last round adds and subtracts the halves as two registers would and
-// keeps the sums low and the differences high.
-SIMD_AVX2 inline simd::f32x8 hadamard (const simd::f32x8& x)
-{
-    const __m256 two = hadamardDetail::nearButterflies (x).v;
-    const __m256 low = _mm256_permute2f128_ps (two, two, 0x00);
-    const __m256 high = _mm256_permute2f128_ps (two, two, 0x11);
-    return { _mm256_blend_ps (_mm256_add_ps (low, high), _mm256_sub_ps (low, high), 0xf0) };
-}
-#endif
-
-// The lines that go with the loop lanes: the gathering ones where the lanes are one AVX2 register.
-template <typename Lanes>
-struct linesFor
-{
-    using type = scalarlines<Lanes>;
-};
-#if defined(SIMD_HAS_AVX2)
-template <>
-struct linesFor<simd::f32x8>
-{
-    using type = avx2lines;
-};
-#endif
 
 template <typename Path>
 class loopbank
@@ -79,6 +36,8 @@ public:
     using Lanes = typename Path::eight;
     using Channels = loopchannels;
     using Taps = looptaps;
+    // The gathering lines where the path has AVX2.
+    using Lines = std::conditional_t<Path::id == simd::lanepath::avx2, avx2lines, scalarlines<Lanes>>;
 
     loopbank (std::array<biquad, kLaneCount>& highShelves, std::array<biquad, kLaneCount>& lowShelves,
               std::array<allpassm, kLaneCount>& diffusers, std::array<delaym, kLaneCount>& delays,
@@ -146,7 +105,7 @@ public:
     struct Start
     {
         typename biquadlanes<Lanes>::Memories high, low;
-        typename linesFor<Lanes>::type::Start diffusers, delays;
+        typename Lines::Start diffusers, delays;
     };
     Start startOfChunk() const
     {
@@ -174,8 +133,6 @@ public:
     }
 
 private:
-    using Lines = typename linesFor<Lanes>::type;
-
     std::array<allpassm, kLaneCount>& diffuserObjects;
     std::array<delaym, kLaneCount>& delayObjects;
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "fv3/delaym.h"
-#include "simd/RegistersAvx2.h"
+#include "simd/Paths.h"
 
 #include <array>
 #include <cstdint>
@@ -126,6 +126,8 @@ private:
     }
 };
 
+class avx2lines;
+
 #if defined(SIMD_HAS_AVX2)
 
 class avx2lines
@@ -158,9 +160,9 @@ public:
             holdWrites = holdWrites && cursor[k].length - 2 * cursor[k].excursion >= kLongestChunk;
         }
         base = reinterpret_cast<const double*> (cursor[0].ring);
-        rowOfLane = _mm256_load_si256 (reinterpret_cast<const __m256i*> (rows));
-        readIndex = _mm256_load_si256 (reinterpret_cast<const __m256i*> (reads));
-        length = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lengths));
+        rowOfLane = simd::i32x8::loadAligned (rows);
+        readIndex = simd::i32x8::loadAligned (reads);
+        length = simd::i32x8::loadAligned (lengths);
         ringLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (offsets));
         ringHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (offsets + 4));
         last = simd::f32x8::loadAligned (values);
@@ -172,7 +174,7 @@ public:
     {
         alignas (32) std::int32_t reads[kLaneCount];
         alignas (32) float values[kLaneCount];
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (reads), readIndex);
+        readIndex.storeAligned (reads);
         last.storeAligned (values);
         for (std::size_t k = 0; k < kLaneCount; ++k)
         {
@@ -187,38 +189,41 @@ public:
     template <bool ownTaps, bool flushes = true>
     SIMD_AVX2 simd::f32x8 read (const looptaps& taps, long s)
     {
-        __m256i whole;
-        __m256 eta;
+        simd::i32x8 whole;
+        simd::f32x8 eta;
         if (ownTaps)
             ownTapsAt (taps, s, whole, eta);
         else
         {
             // The four rows' taps, spread over the lanes by the tap map.
-            const __m128i rowWhole =
-                _mm_setr_epi32 (taps[0]->whole[s], taps[1]->whole[s], taps[2]->whole[s], taps[3]->whole[s]);
-            const __m128 rowEta =
-                _mm_setr_ps (taps[0]->eta[s], taps[1]->eta[s], taps[2]->eta[s], taps[3]->eta[s]);
-            whole = _mm256_permutevar8x32_epi32 (_mm256_castsi128_si256 (rowWhole), rowOfLane);
-            eta = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (rowEta), rowOfLane);
+            const simd::i32x4 rowWhole =
+                simd::i32x4::of (taps[0]->whole[s], taps[1]->whole[s], taps[2]->whole[s], taps[3]->whole[s]);
+            const simd::f32x4 rowEta =
+                simd::f32x4::of (taps[0]->eta[s], taps[1]->eta[s], taps[2]->eta[s], taps[3]->eta[s]);
+            whole.v = (simd::i32x8::native) _mm256_permutevar8x32_epi32 (
+                _mm256_castsi128_si256 ((__m128i) rowWhole.v), (__m256i) rowOfLane.v);
+            eta.v = _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (rowEta.v), (__m256i) rowOfLane.v);
         }
 
         // Each lane's sample pair (p[-1], p[0]) as one 64-bit element, p = ring + readIndex - whole.
-        const __m256i older = _mm256_sub_epi32 (_mm256_sub_epi32 (readIndex, whole), _mm256_set1_epi32 (1));
+        const __m256i older = (__m256i) (readIndex - whole - simd::i32x8::splat (1)).v;
         const __m256i lowIndex =
             _mm256_add_epi64 (ringLow, _mm256_cvtepi32_epi64 (_mm256_castsi256_si128 (older)));
         const __m256i highIndex =
             _mm256_add_epi64 (ringHigh, _mm256_cvtepi32_epi64 (_mm256_extracti128_si256 (older, 1)));
         const __m256 low = _mm256_castpd_ps (_mm256_i64gather_pd (base, lowIndex, sizeof (float)));
         const __m256 high = _mm256_castpd_ps (_mm256_i64gather_pd (base, highIndex, sizeof (float)));
-        const __m256 olderValues = inLaneOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
-        const __m256 newerValues = inLaneOrder (_mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
+        const simd::f32x8 olderValues { inLaneOrder (
+            _mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0))) };
+        const simd::f32x8 newerValues { inLaneOrder (
+            _mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1))) };
 
-        last = simd::f32x8 { olderValues } + simd::f32x8 { eta } * (simd::f32x8 { newerValues } - last);
+        last = olderValues + eta * (newerValues - last);
         if constexpr (flushes)
             last = flush (last);
 
-        const __m256i next = _mm256_add_epi32 (readIndex, _mm256_set1_epi32 (1));
-        readIndex = _mm256_and_si256 (next, _mm256_cmpgt_epi32 (length, next)); // wraps to 0 at the length
+        const simd::i32x8 next = readIndex + simd::i32x8::splat (1);
+        readIndex = next & greaterThan (length, next); // wraps to 0 at the length
         return last;
     }
 
@@ -239,7 +244,7 @@ public:
     bool holdsWrites() const { return holdWrites; }
     struct Start
     {
-        __m256i readIndex;
+        simd::i32x8 readIndex;
         simd::f32x8 last;
     };
     SIMD_AVX2 Start start() const { return { readIndex, last }; }
@@ -302,7 +307,7 @@ private:
     }
 
     // A line limited by its size makes its own taps for its own excursion.
-    SIMD_AVX2 void ownTapsAt (const looptaps& taps, long s, __m256i& whole, __m256& eta) const
+    SIMD_AVX2 void ownTapsAt (const looptaps& taps, long s, simd::i32x8& whole, simd::f32x8& eta) const
     {
         alignas (32) std::int32_t wholes[kLaneCount];
         alignas (32) float etas[kLaneCount];
@@ -315,12 +320,13 @@ private:
             wholes[k] = static_cast<std::int32_t> (tap.whole);
             etas[k] = tap.eta;
         }
-        whole = _mm256_load_si256 (reinterpret_cast<const __m256i*> (wholes));
-        eta = _mm256_load_ps (etas);
+        whole = simd::i32x8::loadAligned (wholes);
+        eta = simd::f32x8::loadAligned (etas);
     }
 
     loopchannels tapMap {};
-    __m256i rowOfLane, readIndex, length, ringLow, ringHigh;
+    simd::i32x8 rowOfLane, readIndex, length;
+    __m256i ringLow, ringHigh;
     const double* base = nullptr;
     bool holdWrites = false;
     long held = 0;

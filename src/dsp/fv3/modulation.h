@@ -32,10 +32,11 @@ struct modoutputs
     float* spin;
 };
 
-template <typename F>
+template <typename Path>
 class modulationbank
 {
 public:
+    using F = typename Path::four;
     using I = typename F::integers;
 
     modulationbank (const modsource& first, const modsource& second, const modsource& spinSource)
@@ -99,11 +100,11 @@ public:
     // flushes) or a subnormal left by the last step, shows in the state after the stretch. A stretch with
     // any of them runs again from where it began, with the flushes. Where subnormal operands read as zeros
     // but subnormal results are kept (a mode no host should leave on), an exact subnormal result raises
-    // nothing, so every step is flushed; plain lanes always are.
+    // nothing, so every step is flushed; the portable path always flushes.
     void run (const modoutputs& out, long n)
     {
 #if defined(__SSE2__)
-        if constexpr (!F::portable)
+        if constexpr (Path::id != simd::lanepath::portable)
         {
             const unsigned int startStatus = _mm_getcsr();
             if ((startStatus & (mxcsr::denormalsAreZero | mxcsr::flushToZero)) == mxcsr::denormalsAreZero)

@@ -23,15 +23,8 @@ using simd::lanePathAvailable;
 
 // freeverb3's anti-denormal step, some 75 times per sample and often inside a filter's recursion:
 // subnormals, infinities and NaNs all become +0; normal numbers and both zeros pass unchanged. On the bits,
-// without a branch; where SSE2 is there, without moving the value out of the float registers and back.
-inline float flush (float v)
-{
-#if defined(__SSE2__)
-    return simd::lane<0> (simd::flush (simd::f32x4 { _mm_set_ss (v) }));
-#else
-    return simd::flushOnBits (v);
-#endif
-}
+// without a branch, and without moving the value out of the float registers and back.
+inline float flush (float v) { return simd::flush (v); }
 
 #if defined(__SSE2__)
 // The bits of the SSE control and status register (MXCSR) the engines read: the sticky exception flags

@@ -205,7 +205,7 @@ void zrev2_f::advanceModulation (long n)
 }
 
 template <typename Path>
-modulationbank<typename Path::four> zrev2_f::modulation()
+modulationbank<Path> zrev2_f::modulation()
 {
     const float lfoFactor = getlfofactor();
     return { { lfo1, lfo1Smoother, lfoFactor },
@@ -228,8 +228,7 @@ void zrev2_f::processWith (const float* inL, const float* inR, float* outL, floa
         modulator.run ({ u1, u2, spin }, m);
         diffuseInput<Path> (inL + start, inR + start, u1, u2, l, r, m);
         runLoop (loop, l, r, u1, u2, wetL, wetR, m);
-        mixOutput<typename Path::pair> (wetL, wetR, spin, inL + start, inR + start, outL + start,
-                                        outR + start, m);
+        mixOutput<Path> (wetL, wetR, spin, inL + start, inR + start, outL + start, outR + start, m);
     }
 }
 
@@ -250,12 +249,11 @@ void zrev2_f::diffuseInput (const float* inL, const float* inR, const float* u1,
     taps.make<typename Path::widest> (u1, u2, inputAllpassL[0].getexcursion(), m);
 
     // Alternating modulation: left -u1, +u1, ...; right +u2, -u2, ...
-    using Pair = typename Path::pair;
     static_assert (kInputAllpasses % 2 == 0);
     for (size_t i = 0; i < kInputAllpasses; i += 2)
     {
-        runAllpassPair<Pair> (inputAllpassL[i], inputAllpassR[i], taps.minusU1, taps.plusU2, lr[0], lr[1], m);
-        runAllpassPair<Pair> (inputAllpassL[i + 1], inputAllpassR[i + 1], taps.plusU1, taps.minusU2, lr[1],
+        runAllpassPair<Path> (inputAllpassL[i], inputAllpassR[i], taps.minusU1, taps.plusU2, lr[0], lr[1], m);
+        runAllpassPair<Path> (inputAllpassL[i + 1], inputAllpassR[i + 1], taps.plusU1, taps.minusU2, lr[1],
                               lr[0], m);
     }
 
@@ -309,12 +307,7 @@ void zrev2_f::runLoopSteps (loopbank<Path>& loop, const float* l, const float* r
     alignas (32) float channels[kChunk][kChannels];
     for (long s = 0; s < m; ++s)
         loop.template step<ownTaps, flushes> (l[s], r[s], taps, s, channels[s]);
-    long s = 0;
-#if defined(SIMD_HAS_AVX2)
-    if constexpr (Path::id == lanepath::avx2)
-        s = tapOutputsAvx2 (channels, wetL, wetR, m);
-#endif
-    for (; s < m; ++s)
+    for (long s = tapOutputs<typename Path::eight> (channels, wetL, wetR, m); s < m; ++s)
     {
         const float* const x = channels[s];
         // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
@@ -323,35 +316,28 @@ void zrev2_f::runLoopSteps (loopbank<Path>& loop, const float* l, const float* r
     }
 }
 
-#if defined(SIMD_HAS_AVX2)
-// The output taps of four steps at a time, with the scalar taps' operations: the steps' channels turned
-// into one register per channel pair (0 and 4, 1 and 5, ...), left in the low half and right in the high.
-SIMD_AVX2 long zrev2_f::tapOutputsAvx2 (const float (*channels)[kChannels], float* wetL, float* wetR, long m)
+// The output taps of four steps at a time, with the scalar taps' operations: the four steps' channels turned
+// into one value per channel pair (0 and 4, 1 and 5, ...), left in the low half and right in the high.
+template <typename Eight>
+long zrev2_f::tapOutputs (const float (*channels)[kChannels], float* wetL, float* wetR, long m)
 {
-    const __m256d scale = _mm256_set1_pd (0.2);
+    // Left x0 - x1 + x2 - x3, right x4 + x5 - x6 - x7: each half takes its own operations.
+    using Half = decltype (simd::lowHalf (Eight {}));
+    const Eight right = Eight::fromHalves (Half::splat (0.0f), asFloats (Half::integers::splat (-1)));
     long s = 0;
     for (; s + 4 <= m; s += 4)
     {
-        const __m256 r0 = _mm256_load_ps (channels[s]), r1 = _mm256_load_ps (channels[s + 1]);
-        const __m256 r2 = _mm256_load_ps (channels[s + 2]), r3 = _mm256_load_ps (channels[s + 3]);
-        const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
-        const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
-        const __m256 c0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 c1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m256 c2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m256 c3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-        // Left x0 - x1 + x2, right x4 + x5 - x6: each half takes its own operation.
-        const __m256 first = _mm256_blend_ps (_mm256_sub_ps (c0, c1), _mm256_add_ps (c0, c1), 0xf0);
-        const __m256 second = _mm256_blend_ps (_mm256_add_ps (first, c2), _mm256_sub_ps (first, c2), 0xf0);
-        const __m256 sums = _mm256_sub_ps (second, c3);
-        const __m256d left = _mm256_mul_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (sums)), scale);
-        const __m256d right = _mm256_mul_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (sums, 1)), scale);
-        _mm_storeu_ps (wetL + s, _mm256_cvtpd_ps (left));
-        _mm_storeu_ps (wetR + s, _mm256_cvtpd_ps (right));
+        Eight c0 = Eight::loadAligned (channels[s]), c1 = Eight::loadAligned (channels[s + 1]);
+        Eight c2 = Eight::loadAligned (channels[s + 2]), c3 = Eight::loadAligned (channels[s + 3]);
+        simd::transpose (c0, c1, c2, c3);
+        const Eight first = select (right, c0 + c1, c0 - c1);
+        const Eight sums = select (right, first - c2, first + c2) - c3;
+        // freeverb3 scales the output taps by a double 0.2; 0.2f changes the last bits.
+        simd::timesInDouble (simd::lowHalf (sums), 0.2).store (wetL + s);
+        simd::timesInDouble (simd::highHalf (sums), 0.2).store (wetR + s);
     }
     return s;
 }
-#endif
 
 // The output filters and the mix run left and right side by side, each lane doing what one side's chain
 // does; the wet mix takes the other side from the swapped pair. The filter pairs are made for each chunk:
@@ -359,10 +345,11 @@ SIMD_AVX2 long zrev2_f::tapOutputsAvx2 (const float (*channels)[kChannels], floa
 // every sample (a store through the float pointers could change it, for all the compiler knows). The
 // pre-delay lines hold no recursion, so they run between the filters and the mix, a run of samples at a
 // time. The spin combs stay one per side: only their samples move, and as pairs they measured no faster.
-template <typename Pair>
+template <typename Path>
 void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
                          const float* inR, float* outL, float* outR, long m)
 {
+    using Pair = typename Path::pair;
     // Read before writing: the output may be the input.
     float driedL[kChunk], driedR[kChunk], spunL[kChunk], spunR[kChunk], filteredL[kChunk], filteredR[kChunk];
     dryDelayL.process (inL, driedL, m);
@@ -377,7 +364,7 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
     // Where that gives the same bits, the filters first run without their anti-denormal steps: a value
     // that was not finite would reach the filtered samples or stay in a memory.
     bool filtered = false;
-    if (!Pair::portable && denormalResultsFlushToZero())
+    if (Path::id != lanepath::portable && denormalResultsFlushToZero())
     {
         const Pair hpfMemory = hpf.memory(), lpfMemory = lpf.memory();
         runOutputFilters<false> (hpf, lpf, spunL, spunR, filteredL, filteredR, m);

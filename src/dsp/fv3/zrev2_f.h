@@ -61,7 +61,7 @@ private:
     template <typename Path>
     void processWith (const float* inL, const float* inR, float* outL, float* outR, long n);
     template <typename Path>
-    modulationbank<typename Path::four> modulation();
+    modulationbank<Path> modulation();
     template <typename Path>
     void diffuseInput (const float* inL, const float* inR, const float* u1, const float* u2, float* l,
                        float* r, long m);
@@ -74,12 +74,13 @@ private:
     template <bool ownTaps, bool flushes, typename Path>
     void runLoopSteps (loopbank<Path>& loop, const float* l, const float* r, const looptaps& taps,
                        float* wetL, float* wetR, long m);
-    // The loop's output taps on the AVX2 path, four steps at a time; returns where it stopped.
-    static long tapOutputsAvx2 (const float (*channels)[kChannels], float* wetL, float* wetR, long m);
+    // The loop's output taps, four steps at a time; returns where it stopped.
+    template <typename Eight>
+    static long tapOutputs (const float (*channels)[kChannels], float* wetL, float* wetR, long m);
     template <bool flushes, typename Pair>
     static void runOutputFilters (iir1stlanes<Pair>& hpf, iir1stlanes<Pair>& lpf, const float* inL,
                                   const float* inR, float* outL, float* outR, long m);
-    template <typename Pair>
+    template <typename Path>
     void mixOutput (const float* wetL, const float* wetR, const float* spin, const float* inL,
                     const float* inR, float* outL, float* outR, long m);
     void designShelves();

@@ -13,7 +13,7 @@
 // distribute this software is freely granted, provided that this notice is preserved."
 #pragma once
 
-#include "simd/RegistersAvx2.h"
+#include "simd/Paths.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,12 +2,31 @@
 // its code works with; code written once as a template over the path runs on each:
 //   four    four floats (the modulation sources, the warmth stage's filter lanes)
 //   eight   eight floats (the tail's loop channels)
-//   pair    left and right side by side (in SSE2, the low half of a register whose high half holds zeros)
+//   pair    left and right side by side
 //   widest  the widest float register, for loops over plain arrays
+// The paths share their types; they differ in the instructions the code becomes and in the shortcuts taken:
+//   portable  whatever the target offers, every anti-denormal step taken (the reference the others are
+//             tested against)
+//   sse2      x86-64: recursions first run without their anti-denormal steps where the processor's status
+//             flags or a check of the results tell that gives the same bits
+//   avx2      as sse2, in AVX2 registers, with gathers, where the processor has AVX2
 // Every path gives the same bits; tests force each one and compare.
+//
+// The binary itself targets plain x86-64: only functions marked SIMD_AVX2 use AVX2 instructions, and only
+// the AVX2 path calls them, after the processor said it has them. A default-target function cannot inline
+// a SIMD_AVX2 one, so the path's entry point is marked SIMD_AVX2_ENTRY: it inlines everything it calls, and
+// the generic templates it runs become AVX2 code inside it only. Their own out-of-line copies stay plain
+// x86-64, so no other path can pick up an AVX2 copy.
 #pragma once
 
-#include "simd/RegistersAvx2.h"
+#include "simd/Registers.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SIMD_HAS_AVX2 1
+#include <immintrin.h>
+#define SIMD_AVX2 __attribute__ ((target ("avx2")))
+#define SIMD_AVX2_ENTRY __attribute__ ((target ("avx2"), flatten))
+#endif
 
 namespace simd
 {
@@ -22,26 +41,27 @@ enum class lanepath
 struct portablePath
 {
     static constexpr lanepath id = lanepath::portable;
-    using four = floats<4>;
-    using eight = twice<floats<4>>;
-    using pair = floats<2>;
-    using widest = floats<4>;
-};
-
-#if defined(__SSE2__)
-struct sse2Path
-{
-    static constexpr lanepath id = lanepath::sse2;
     using four = f32x4;
     using eight = twice<f32x4>;
     using pair = f32x2;
     using widest = f32x4;
 };
+
+#if defined(__SSE2__)
+struct sse2Path : portablePath
+{
+    static constexpr lanepath id = lanepath::sse2;
+};
 #endif
 
 #if defined(SIMD_HAS_AVX2)
-// Only eight-lane work runs wider: the pairs and the four-lane work stay in SSE2 registers (the
-// instructions are the AVX encodings of the same operations).
+inline bool processorHasAvx2()
+{
+    __builtin_cpu_init(); // may run before the constructors that would initialise it
+    return __builtin_cpu_supports ("avx2");
+}
+
+// Eight lanes in one register.
 struct avx2Path : sse2Path
 {
     static constexpr lanepath id = lanepath::avx2;

@@ -1,16 +1,17 @@
-// The plug-in's vector layer: float and integer lanes, and one set of operations on them. Every type here
-// offers the same operations under the same names, so a template written once runs on each of them:
-//   floats<N>, ints<N>  plain C++, one scalar expression per lane (the reference, and builds without SSE2)
-//   f32x4, i32x4        one SSE2 register, which every x86-64 processor has
-//   f32x8, i32x8        one AVX2 register (RegistersAvx2.h), only where the processor has it
-//   twice<R>            two registers worked on as one value of twice the lanes
+// The plug-in's vector layer: lanes of floats or 32-bit integers, and one set of operations on them, written
+// once over the compiler's vector types (GCC's and clang's vector_size). The compiler turns each operation
+// into the instructions of the code it sits in: SSE2 registers in plain x86-64 code, AVX2 registers inside
+// the AVX2 path's entry point (Paths.h), or scalar or other vector code elsewhere.
+//   f32x2, f32x4, f32x8   two (a left and right pair), four or eight floats
+//   i32x4, i32x8          four or eight 32-bit integers
+//   twice<R>              two registers worked on as one value of twice the lanes: eight lanes in plain
+//                         x86-64 code, where a vector wider than the registers would live in memory
 // Each lane does exactly the IEEE operation its scalar expression does (no fused multiply-add, no
-// reordering), so every type gives the same bits. A mask is a float value whose lanes are all ones or all
-// zeros, as the SSE compares make them.
+// reordering), so every width and every instruction set gives the same bits. A mask is a value whose lanes
+// are all ones or all zeros, as the compares make them. Values go by reference: plain x86-64 code passes
+// 32-byte vectors differently from AVX2 code.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,338 +24,270 @@
 namespace simd
 {
 
-// ---- plain C++ --------------------------------------------------------------------------------------
+template <typename T, std::size_t N>
+struct lanes;
+namespace detail
+{
+template <std::size_t first, typename T, std::size_t N, std::size_t... k>
+lanes<T, sizeof...(k)> pick (const lanes<T, N>& x, const lanes<T, N>& y, std::index_sequence<k...>);
+}
 
 template <typename T, std::size_t N>
-struct plain
+struct lanes
 {
+    static_assert ((N & (N - 1)) == 0);
     static constexpr std::size_t width = N;
-    static constexpr bool portable = true;
-    using integers = plain<std::int32_t, N>;
-    T v[N];
+    typedef T native __attribute__ ((vector_size (N * sizeof (T))));
+    // The same, as views of memory (of other types' too, as the intrinsics' loads and stores are).
+    typedef T aligned __attribute__ ((vector_size (N * sizeof (T)), may_alias));
+    typedef T unaligned __attribute__ ((vector_size (N * sizeof (T)), may_alias, aligned (sizeof (T))));
+    using integers = lanes<std::int32_t, N>;
+    native v;
 
-    static plain splat (T a)
-    {
-        plain r;
-        std::fill (r.v, r.v + N, a);
-        return r;
-    }
+    static lanes splat (T a) { return splat (a, std::make_index_sequence<N>()); }
     // The given values in the first lanes, zeros in the rest.
     template <typename... Values>
-    static plain of (Values... values)
+    static lanes of (Values... values)
     {
         static_assert (sizeof...(values) <= N);
-        return { { static_cast<T> (values)... } };
+        return { native { static_cast<T> (values)... } };
     }
-    static plain load (const T* p)
+    static lanes load (const T* p) { return { *reinterpret_cast<const unaligned*> (p) }; }
+    static lanes loadAligned (const T* p) { return { *reinterpret_cast<const aligned*> (p) }; }
+    // Two registers as the low and high halves of one of twice the lanes.
+    static lanes fromHalves (const lanes<T, N / 2>& low, const lanes<T, N / 2>& high)
     {
-        plain r;
-        std::copy (p, p + N, r.v);
-        return r;
+        return detail::pick<0> (low, high, std::make_index_sequence<N>());
     }
-    static plain loadAligned (const T* p) { return load (p); }
-    void store (T* p) const { std::copy (v, v + N, p); }
-    void storeAligned (T* p) const { store (p); }
-    // A pair's two values from anywhere.
-    static plain gather (const T* a, const T* b) { return of (*a, *b); }
+    void store (T* p) const { *reinterpret_cast<unaligned*> (p) = v; }
+    void storeAligned (T* p) const { *reinterpret_cast<aligned*> (p) = v; }
+
+private:
+    template <std::size_t... k>
+    static lanes splat (T a, std::index_sequence<k...>)
+    {
+        return { native { (static_cast<void> (k), a)... } };
+    }
 };
-template <std::size_t N>
-using floats = plain<float, N>;
-template <std::size_t N>
-using ints = plain<std::int32_t, N>;
+
+using f32x2 = lanes<float, 2>;
+using f32x4 = lanes<float, 4>;
+using f32x8 = lanes<float, 8>;
+using i32x4 = lanes<std::int32_t, 4>;
+using i32x8 = lanes<std::int32_t, 8>;
 
 namespace detail
 {
-inline std::uint32_t bitsOf (float f)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &f, sizeof bits);
-    return bits;
-}
-inline float floatOf (std::uint32_t bits)
-{
-    float f;
-    std::memcpy (&f, &bits, sizeof f);
-    return f;
-}
-inline float maskOf (bool set) { return floatOf (set ? 0xffffffffu : 0u); }
-inline std::int32_t intMaskOf (bool set) { return set ? -1 : 0; }
+template <std::size_t N>
+using signedBits = typename lanes<std::int32_t, N>::native;
+template <std::size_t N>
+using unsignedBits = typename lanes<std::uint32_t, N>::native;
 
-// Lane k of the result is op (x.v[k]), or op (x.v[k], y.v[k]).
-template <typename R, typename T, std::size_t N, typename Op>
-R map (const plain<T, N>& x, Op op)
+// The lanes' bits, and lanes of T from bits (vector casts keep the bits). Vectors travel inside the lane
+// types: a function returning a bare 32-byte vector would return it differently in AVX2 code.
+template <typename T, std::size_t N>
+lanes<std::uint32_t, N> bits (const lanes<T, N>& x)
 {
-    R r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = op (x.v[k]);
-    return r;
+    return { (unsignedBits<N>) x.v };
 }
-template <typename R, typename T, std::size_t N, typename Op>
-R zip (const plain<T, N>& x, const plain<T, N>& y, Op op)
+template <typename T, std::size_t N, typename Bits>
+lanes<T, N> fromBits (const Bits& b)
 {
-    R r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = op (x.v[k], y.v[k]);
-    return r;
+    return { (typename lanes<T, N>::native) b };
 }
-template <std::size_t N, typename Op>
-floats<N> zipBits (const floats<N>& x, const floats<N>& y, Op op)
-{
-    return zip<floats<N>> (x, y, [&] (float a, float b) { return floatOf (op (bitsOf (a), bitsOf (b))); });
-}
-using u32 = std::uint32_t;
-using i32 = std::int32_t;
 } // namespace detail
 
 // clang-format off
-template <std::size_t N> floats<N> operator+ (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return a + b; }); }
-template <std::size_t N> floats<N> operator- (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return a - b; }); }
-template <std::size_t N> floats<N> operator* (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return a * b; }); }
-template <std::size_t N> floats<N> operator/ (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return a / b; }); }
-template <std::size_t N> floats<N> operator& (const floats<N>& x, const floats<N>& y) { return detail::zipBits (x, y, [] (detail::u32 a, detail::u32 b) { return a & b; }); }
-template <std::size_t N> floats<N> operator| (const floats<N>& x, const floats<N>& y) { return detail::zipBits (x, y, [] (detail::u32 a, detail::u32 b) { return a | b; }); }
-template <std::size_t N> floats<N> operator^ (const floats<N>& x, const floats<N>& y) { return detail::zipBits (x, y, [] (detail::u32 a, detail::u32 b) { return a ^ b; }); }
-// ~mask & x
-template <std::size_t N> floats<N> andNot (const floats<N>& mask, const floats<N>& x) { return detail::zipBits (mask, x, [] (detail::u32 a, detail::u32 b) { return ~a & b; }); }
-template <std::size_t N> floats<N> lessThan (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return detail::maskOf (a < b); }); }
-template <std::size_t N> floats<N> greaterThan (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return detail::maskOf (a > b); }); }
-template <std::size_t N> floats<N> atLeast (const floats<N>& x, const floats<N>& y) { return detail::zip<floats<N>> (x, y, [] (float a, float b) { return detail::maskOf (a >= b); }); }
-template <std::size_t N> floats<N> sqrt (const floats<N>& x) { return detail::map<floats<N>> (x, [] (float a) { return std::sqrt (a); }); }
-// The standard library's tanh in every lane.
-template <std::size_t N> floats<N> tanh (const floats<N>& x) { return detail::map<floats<N>> (x, [] (float a) { return std::tanh (a); }); }
-// Per lane, float ((double (u) + 1) * range): a product formed in double and rounded once.
-template <std::size_t N> floats<N> plusOneTimesInDouble (const floats<N>& u, double range) { return detail::map<floats<N>> (u, [=] (float a) { return static_cast<float> ((static_cast<double> (a) + 1.0) * range); }); }
-// On the bits, as the registers do: a compiler may turn a choice between floats into a minimum or maximum,
-// which with denormals-are-zero gives a zero for a subnormal.
-template <std::size_t N> floats<N> select (const floats<N>& mask, const floats<N>& whenSet, const floats<N>& otherwise) { return (mask & whenSet) | andNot (mask, otherwise); }
-template <std::size_t N> bool anySet (const floats<N>& mask) { return std::any_of (mask.v, mask.v + N, [] (float m) { return (detail::bitsOf (m) >> 31) != 0; }); }
-template <std::size_t N> bool anyBitSet (const floats<N>& x) { return std::any_of (x.v, x.v + N, [] (float f) { return detail::bitsOf (f) != 0; }); }
-template <std::size_t k, std::size_t N> float lane (const floats<N>& x) { return x.v[k]; }
+template <std::size_t N> lanes<float, N> operator+ (const lanes<float, N>& x, const lanes<float, N>& y) { return { x.v + y.v }; }
+template <std::size_t N> lanes<float, N> operator- (const lanes<float, N>& x, const lanes<float, N>& y) { return { x.v - y.v }; }
+template <std::size_t N> lanes<float, N> operator* (const lanes<float, N>& x, const lanes<float, N>& y) { return { x.v * y.v }; }
+template <std::size_t N> lanes<float, N> operator/ (const lanes<float, N>& x, const lanes<float, N>& y) { return { x.v / y.v }; }
+// Integer lanes wrap around, as the registers do.
+template <std::size_t N> lanes<std::int32_t, N> operator+ (const lanes<std::int32_t, N>& x, const lanes<std::int32_t, N>& y) { return detail::fromBits<std::int32_t, N> (detail::bits (x).v + detail::bits (y).v); }
+template <std::size_t N> lanes<std::int32_t, N> operator- (const lanes<std::int32_t, N>& x, const lanes<std::int32_t, N>& y) { return detail::fromBits<std::int32_t, N> (detail::bits (x).v - detail::bits (y).v); }
+template <int count, std::size_t N> lanes<std::int32_t, N> shiftLeft (const lanes<std::int32_t, N>& x) { return detail::fromBits<std::int32_t, N> (detail::bits (x).v << count); }
 
-template <std::size_t N> ints<N> operator+ (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return static_cast<detail::i32> (static_cast<detail::u32> (a) + static_cast<detail::u32> (b)); }); }
-template <std::size_t N> ints<N> operator- (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return static_cast<detail::i32> (static_cast<detail::u32> (a) - static_cast<detail::u32> (b)); }); }
-template <std::size_t N> ints<N> operator& (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return a & b; }); }
-template <std::size_t N> ints<N> operator| (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return a | b; }); }
-template <std::size_t N> ints<N> andNot (const ints<N>& mask, const ints<N>& x) { return detail::zip<ints<N>> (mask, x, [] (detail::i32 a, detail::i32 b) { return ~a & b; }); }
-template <std::size_t N> ints<N> lessThan (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return detail::intMaskOf (a < b); }); }
-template <std::size_t N> ints<N> greaterThan (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return detail::intMaskOf (a > b); }); }
-template <std::size_t N> ints<N> equalTo (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return detail::intMaskOf (a == b); }); }
-template <std::size_t N> ints<N> maxOf (const ints<N>& x, const ints<N>& y) { return detail::zip<ints<N>> (x, y, [] (detail::i32 a, detail::i32 b) { return std::max (a, b); }); }
-template <int bits, std::size_t N> ints<N> shiftLeft (const ints<N>& x) { return detail::map<ints<N>> (x, [] (detail::i32 a) { return static_cast<detail::i32> (static_cast<detail::u32> (a) << bits); }); }
-template <std::size_t N> ints<N> asInts (const floats<N>& x) { return detail::map<ints<N>> (x, [] (float a) { return static_cast<detail::i32> (detail::bitsOf (a)); }); }
-template <std::size_t N> floats<N> asFloats (const ints<N>& x) { return detail::map<floats<N>> (x, [] (detail::i32 a) { return detail::floatOf (static_cast<detail::u32> (a)); }); }
-// Towards zero, as the SSE conversion: out of range and NaN give INT32_MIN.
-template <std::size_t N> ints<N> truncate (const floats<N>& x) { return detail::map<ints<N>> (x, [] (float a) { return std::fabs (a) < 2147483648.0f ? static_cast<detail::i32> (a) : INT32_MIN; }); }
-template <std::size_t N> floats<N> toFloats (const ints<N>& x) { return detail::map<floats<N>> (x, [] (detail::i32 a) { return static_cast<float> (a); }); }
+template <typename T, std::size_t N> lanes<T, N> operator& (const lanes<T, N>& x, const lanes<T, N>& y) { return detail::fromBits<T, N> (detail::bits (x).v & detail::bits (y).v); }
+template <typename T, std::size_t N> lanes<T, N> operator| (const lanes<T, N>& x, const lanes<T, N>& y) { return detail::fromBits<T, N> (detail::bits (x).v | detail::bits (y).v); }
+template <typename T, std::size_t N> lanes<T, N> operator^ (const lanes<T, N>& x, const lanes<T, N>& y) { return detail::fromBits<T, N> (detail::bits (x).v ^ detail::bits (y).v); }
+// ~mask & x
+template <typename T, std::size_t N> lanes<T, N> andNot (const lanes<T, N>& mask, const lanes<T, N>& x) { return detail::fromBits<T, N> (~detail::bits (mask).v & detail::bits (x).v); }
+// By the mask's sign bit, as the AVX blend does: each lane gets whenSet's or otherwise's bits.
+template <typename T, std::size_t N> lanes<T, N> select (const lanes<T, N>& mask, const lanes<T, N>& whenSet, const lanes<T, N>& otherwise) { return { (detail::signedBits<N>) mask.v < 0 ? whenSet.v : otherwise.v }; }
+template <typename T, std::size_t N> lanes<T, N> lessThan (const lanes<T, N>& x, const lanes<T, N>& y) { return detail::fromBits<T, N> (x.v < y.v); }
+template <typename T, std::size_t N> lanes<T, N> greaterThan (const lanes<T, N>& x, const lanes<T, N>& y) { return detail::fromBits<T, N> (x.v > y.v); }
+template <typename T, std::size_t N> lanes<T, N> atLeast (const lanes<T, N>& x, const lanes<T, N>& y) { return detail::fromBits<T, N> (x.v >= y.v); }
+template <typename T, std::size_t N> lanes<T, N> equalTo (const lanes<T, N>& x, const lanes<T, N>& y) { return detail::fromBits<T, N> (x.v == y.v); }
+template <std::size_t N> lanes<std::int32_t, N> maxOf (const lanes<std::int32_t, N>& x, const lanes<std::int32_t, N>& y) { return { x.v > y.v ? x.v : y.v }; }
+
+template <std::size_t N> lanes<std::int32_t, N> asInts (const lanes<float, N>& x) { return detail::fromBits<std::int32_t, N> (x.v); }
+template <std::size_t N> lanes<float, N> asFloats (const lanes<std::int32_t, N>& x) { return detail::fromBits<float, N> (x.v); }
+// Towards zero. On x86, out of range and NaN give INT32_MIN, as the instruction does.
+template <std::size_t N> lanes<std::int32_t, N> truncate (const lanes<float, N>& x) { return { __builtin_convertvector (x.v, detail::signedBits<N>) }; }
+template <std::size_t N> lanes<float, N> toFloats (const lanes<std::int32_t, N>& x) { return { __builtin_convertvector (x.v, typename lanes<float, N>::native) }; }
+template <std::size_t k, typename T, std::size_t N> T lane (const lanes<T, N>& x) { return x.v[k]; }
 // clang-format on
 
-// Within each group of four lanes (or the two of a pair), lane k takes the group's lane order[k].
-template <int a, int b, int c, int d, std::size_t N>
-floats<N> shuffle (const floats<N>& x)
+namespace detail
+{
+template <bool plusOne, std::size_t N>
+lanes<float, N> throughDoubles (const lanes<float, N>& x, double factor)
+{
+    typedef double doubles __attribute__ ((vector_size (N * sizeof (double))));
+    doubles d = __builtin_convertvector(x.v, doubles);
+    if constexpr (plusOne)
+        d = d + 1.0;
+    return { __builtin_convertvector(d * factor, typename lanes<float, N>::native) };
+}
+} // namespace detail
+
+// Per lane, float (double (x) * factor) or float ((double (x) + 1) * factor): formed in double and rounded
+// once. A register's halves go through doubles as wide as it, which the code that holds it has.
+template <bool plusOne, std::size_t N>
+lanes<float, N> inDouble (const lanes<float, N>& x, double factor)
+{
+    if constexpr (N == 2)
+        return detail::throughDoubles<plusOne> (x, factor);
+    else
+        return lanes<float, N>::fromHalves (detail::throughDoubles<plusOne> (lowHalf (x), factor),
+                                            detail::throughDoubles<plusOne> (highHalf (x), factor));
+}
+template <std::size_t N>
+lanes<float, N> timesInDouble (const lanes<float, N>& x, double factor)
+{
+    return inDouble<false> (x, factor);
+}
+template <std::size_t N>
+lanes<float, N> plusOneTimesInDouble (const lanes<float, N>& x, double factor)
+{
+    return inDouble<true> (x, factor);
+}
+
+namespace detail
+{
+template <int a, int b, int c, int d, typename T, std::size_t N, std::size_t... k>
+lanes<T, N> shuffle (const lanes<T, N>& x, std::index_sequence<k...>)
 {
     constexpr int order[4] = { a, b, c, d };
-    floats<N> r;
-    for (std::size_t k = 0; k < N; ++k)
-        r.v[k] = x.v[k / 4 * 4 + static_cast<std::size_t> (order[k % 4])];
-    return r;
+    return { __builtin_shufflevector (x.v, x.v, static_cast<int> (k / 4 * 4) + order[k % 4]...) };
 }
+// Lanes first + k of x and y side by side (y's lanes numbered after x's).
+template <std::size_t first, typename T, std::size_t N, std::size_t... k>
+lanes<T, sizeof...(k)> pick (const lanes<T, N>& x, const lanes<T, N>& y, std::index_sequence<k...>)
+{
+    return { __builtin_shufflevector (x.v, y.v, (first + k)...) };
+}
+// The two rounds of a 4 x 4 transpose within each group of four lanes: lane j of a group takes, from the
+// group's lanes of x and y (y's numbered after x's), the lanes that unpacking the low or high pairs
+// (round 0) or joining the low or high halves (round 1) gives.
+template <int round, bool high, std::size_t N>
+constexpr int transposed (std::size_t k)
+{
+    const auto group = static_cast<int> (k / 4 * 4), j = static_cast<int> (k % 4), n = static_cast<int> (N);
+    return group + (high ? 2 : 0) + (round == 0 ? j / 2 + j % 2 * n : j % 2 + j / 2 * n);
+}
+template <int round, bool high, typename T, std::size_t N, std::size_t... k>
+lanes<T, N> transposeRound (const lanes<T, N>& x, const lanes<T, N>& y, std::index_sequence<k...>)
+{
+    return { __builtin_shufflevector (x.v, y.v, transposed<round, high, N> (k)...) };
+}
+} // namespace detail
+
+// Within each group of four lanes (or the two of a pair), lane k takes the group's lane order[k].
+template <int a, int b, int c, int d, typename T, std::size_t N>
+lanes<T, N> shuffle (const lanes<T, N>& x)
+{
+    return detail::shuffle<a, b, c, d> (x, std::make_index_sequence<N>());
+}
+// The low and high halves of a register.
+template <typename T, std::size_t N>
+lanes<T, N / 2> lowHalf (const lanes<T, N>& x)
+{
+    return detail::pick<0> (x, x, std::make_index_sequence<N / 2>());
+}
+template <typename T, std::size_t N>
+lanes<T, N / 2> highHalf (const lanes<T, N>& x)
+{
+    return detail::pick<N / 2> (x, x, std::make_index_sequence<N / 2>());
+}
+
 // Lanes 0 and 1 of `low`, 2 and 3 of `high`.
-inline floats<4> joinHalves (const floats<4>& low, const floats<4>& high)
-{
-    return floats<4>::of (low.v[0], low.v[1], high.v[2], high.v[3]);
-}
-inline void transpose (floats<4>& a, floats<4>& b, floats<4>& c, floats<4>& d)
-{
-    floats<4>* const rows[4] = { &a, &b, &c, &d };
-    for (std::size_t i = 0; i < 4; ++i)
-        for (std::size_t j = i + 1; j < 4; ++j)
-            std::swap (rows[i]->v[j], rows[j]->v[i]);
-}
-// freeverb3's anti-denormal step: normals and both zeros pass; subnormals, infinities and NaNs become +0.
-inline float flushOnBits (float v)
-{
-    const std::uint32_t bits = detail::bitsOf (v), magnitude = bits & 0x7fffffffu;
-    constexpr std::uint32_t smallestNormal = 0x00800000u, infinity = 0x7f800000u;
-    const bool keep = magnitude - smallestNormal < infinity - smallestNormal || magnitude == 0u;
-    return detail::floatOf (bits & (0u - static_cast<std::uint32_t> (keep)));
-}
-template <std::size_t N>
-floats<N> flush (const floats<N>& x)
-{
-    return detail::map<floats<N>> (x, flushOnBits);
-}
-
-// ---- SSE2 -------------------------------------------------------------------------------------------
-
-#if defined(__SSE2__)
-// N = 4, or a pair (N = 2) in the low half of the register, whose high half holds zeros.
-template <std::size_t N>
-struct sse2ints;
-
-template <std::size_t N>
-struct sse2floats
-{
-    static_assert (N == 2 || N == 4);
-    static constexpr std::size_t width = N;
-    static constexpr bool portable = false;
-    using integers = sse2ints<N>;
-    __m128 v;
-
-    static sse2floats splat (float a)
-    {
-        if constexpr (N == 4)
-            return { _mm_set1_ps (a) };
-        else
-            return of (a, a);
-    }
-    static sse2floats of (float a, float b, float c, float d)
-    {
-        static_assert (N == 4);
-        return { _mm_setr_ps (a, b, c, d) };
-    }
-    static sse2floats of (float a, float b) { return { _mm_setr_ps (a, b, 0.0f, 0.0f) }; }
-    static sse2floats load (const float* p)
-    {
-        if constexpr (N == 4)
-            return { _mm_loadu_ps (p) };
-        else // two adjacent floats (__m64 may alias them)
-            return { _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p)) };
-    }
-    static sse2floats loadAligned (const float* p)
-    {
-        if constexpr (N == 4)
-            return { _mm_load_ps (p) };
-        else
-            return load (p);
-    }
-    void store (float* p) const
-    {
-        if constexpr (N == 4)
-            _mm_storeu_ps (p, v);
-        else
-            _mm_storel_pi (reinterpret_cast<__m64*> (p), v);
-    }
-    void storeAligned (float* p) const
-    {
-        if constexpr (N == 4)
-            _mm_store_ps (p, v);
-        else
-            store (p);
-    }
-    // A pair's two floats from anywhere; each load clears the rest of its register, so no extra step does.
-    static sse2floats gather (const float* a, const float* b)
-    {
-        static_assert (N == 2);
-        return { _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)) };
-    }
-};
-
-template <std::size_t N>
-struct sse2ints
-{
-    static constexpr std::size_t width = N;
-    __m128i v;
-
-    static sse2ints splat (std::int32_t a) { return { _mm_set1_epi32 (a) }; }
-    static sse2ints load (const std::int32_t* p)
-    {
-        static_assert (N == 4);
-        return { _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)) };
-    }
-    void store (std::int32_t* p) const
-    {
-        static_assert (N == 4);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (p), v);
-    }
-};
-
-using f32x4 = sse2floats<4>;
-using i32x4 = sse2ints<4>;
-using f32x2 = sse2floats<2>;
-
-// clang-format off
-template <std::size_t N> sse2floats<N> operator+ (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_add_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> operator- (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_sub_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> operator* (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_mul_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> operator/ (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_div_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> operator& (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_and_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> operator| (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_or_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> operator^ (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_xor_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> andNot (const sse2floats<N>& mask, const sse2floats<N>& x) { return { _mm_andnot_ps (mask.v, x.v) }; }
-template <std::size_t N> sse2floats<N> lessThan (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_cmplt_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> greaterThan (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_cmpgt_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> atLeast (const sse2floats<N>& x, const sse2floats<N>& y) { return { _mm_cmpge_ps (x.v, y.v) }; }
-template <std::size_t N> sse2floats<N> sqrt (const sse2floats<N>& x) { return { _mm_sqrt_ps (x.v) }; }
-template <std::size_t N> bool anySet (const sse2floats<N>& mask) { return _mm_movemask_ps (mask.v) != 0; }
-template <std::size_t N> bool anyBitSet (const sse2floats<N>& x) { return _mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_castps_si128 (x.v), _mm_setzero_si128())) != 0xffff; }
-
-template <std::size_t N> sse2ints<N> operator+ (const sse2ints<N>& x, const sse2ints<N>& y) { return { _mm_add_epi32 (x.v, y.v) }; }
-template <std::size_t N> sse2ints<N> operator- (const sse2ints<N>& x, const sse2ints<N>& y) { return { _mm_sub_epi32 (x.v, y.v) }; }
-template <std::size_t N> sse2ints<N> operator& (const sse2ints<N>& x, const sse2ints<N>& y) { return { _mm_and_si128 (x.v, y.v) }; }
-template <std::size_t N> sse2ints<N> operator| (const sse2ints<N>& x, const sse2ints<N>& y) { return { _mm_or_si128 (x.v, y.v) }; }
-template <std::size_t N> sse2ints<N> andNot (const sse2ints<N>& mask, const sse2ints<N>& x) { return { _mm_andnot_si128 (mask.v, x.v) }; }
-template <std::size_t N> sse2ints<N> lessThan (const sse2ints<N>& x, const sse2ints<N>& y) { return { _mm_cmplt_epi32 (x.v, y.v) }; }
-template <std::size_t N> sse2ints<N> greaterThan (const sse2ints<N>& x, const sse2ints<N>& y) { return { _mm_cmpgt_epi32 (x.v, y.v) }; }
-template <std::size_t N> sse2ints<N> equalTo (const sse2ints<N>& x, const sse2ints<N>& y) { return { _mm_cmpeq_epi32 (x.v, y.v) }; }
-template <int bits, std::size_t N> sse2ints<N> shiftLeft (const sse2ints<N>& x) { return { _mm_slli_epi32 (x.v, bits) }; }
-template <std::size_t N> sse2ints<N> asInts (const sse2floats<N>& x) { return { _mm_castps_si128 (x.v) }; }
-template <std::size_t N> sse2floats<N> asFloats (const sse2ints<N>& x) { return { _mm_castsi128_ps (x.v) }; }
-template <std::size_t N> sse2ints<N> truncate (const sse2floats<N>& x) { return { _mm_cvttps_epi32 (x.v) }; }
-template <std::size_t N> sse2floats<N> toFloats (const sse2ints<N>& x) { return { _mm_cvtepi32_ps (x.v) }; }
-// clang-format on
-
-// SSE2 has no 32-bit integer maximum; a signed compare and a select make it.
-template <std::size_t N>
-sse2ints<N> maxOf (const sse2ints<N>& x, const sse2ints<N>& y)
-{
-    const __m128i greater = _mm_cmpgt_epi32 (x.v, y.v);
-    return { _mm_or_si128 (_mm_and_si128 (greater, x.v), _mm_andnot_si128 (greater, y.v)) };
-}
-template <std::size_t N>
-sse2floats<N> select (const sse2floats<N>& mask, const sse2floats<N>& whenSet, const sse2floats<N>& otherwise)
-{
-    return { _mm_or_ps (_mm_and_ps (mask.v, whenSet.v), _mm_andnot_ps (mask.v, otherwise.v)) };
-}
-template <std::size_t k, std::size_t N>
-float lane (const sse2floats<N>& x)
-{
-    if constexpr (k == 0)
-        return _mm_cvtss_f32 (x.v);
-    else
-        return _mm_cvtss_f32 (_mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (k, k, k, k)));
-}
-template <int a, int b, int c, int d, std::size_t N>
-sse2floats<N> shuffle (const sse2floats<N>& x)
-{
-    return { _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (d, c, b, a)) };
-}
 inline f32x4 joinHalves (const f32x4& low, const f32x4& high)
 {
-    return { _mm_shuffle_ps (low.v, high.v, _MM_SHUFFLE (3, 2, 1, 0)) };
+    return { __builtin_shufflevector (low.v, high.v, 0, 1, 6, 7) };
 }
-inline void transpose (f32x4& a, f32x4& b, f32x4& c, f32x4& d) { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
-// Keeps the compiler from moving the values' computations across this point.
-inline void fence (f32x4& a, f32x4& b, f32x4& c) { asm volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v)); }
-// The anti-denormal step on the bits. Magnitudes are non-negative as signed integers, so signed compares
-// order them.
-template <std::size_t N>
-sse2floats<N> flush (const sse2floats<N>& x)
+// Within each group of four lanes, rows a, b, c, d become the columns.
+template <typename T, std::size_t N>
+void transpose (lanes<T, N>& a, lanes<T, N>& b, lanes<T, N>& c, lanes<T, N>& d)
 {
-    const __m128i bits = _mm_castps_si128 (x.v);
-    const __m128i magnitude = _mm_and_si128 (bits, _mm_set1_epi32 (0x7fffffff));
-    const __m128i normal = _mm_and_si128 (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x007fffff)),
-                                          _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x7f800000)));
-    const __m128i zero = _mm_cmpeq_epi32 (magnitude, _mm_setzero_si128());
-    return { _mm_castsi128_ps (_mm_and_si128 (bits, _mm_or_si128 (normal, zero))) };
+    constexpr auto k = std::make_index_sequence<N>();
+    const lanes<T, N> t0 = detail::transposeRound<0, false> (a, b, k),
+                      t1 = detail::transposeRound<0, true> (a, b, k);
+    const lanes<T, N> t2 = detail::transposeRound<0, false> (c, d, k),
+                      t3 = detail::transposeRound<0, true> (c, d, k);
+    a = detail::transposeRound<1, false> (t0, t2, k);
+    b = detail::transposeRound<1, true> (t0, t2, k);
+    c = detail::transposeRound<1, false> (t1, t3, k);
+    d = detail::transposeRound<1, true> (t1, t3, k);
 }
-inline f32x4 plusOneTimesInDouble (const f32x4& u, double range)
+
+// Whether any lane's sign bit (a mask's) is set, or any bit at all. Eight lanes fold into four, which SSE2
+// tests in one instruction.
+template <typename T, std::size_t N>
+bool anySet (const lanes<T, N>& mask)
 {
-    const __m128d one = _mm_set1_pd (1.0), scale = _mm_set1_pd (range);
-    const __m128d low = _mm_mul_pd (_mm_add_pd (_mm_cvtps_pd (u.v), one), scale);
-    const __m128d high = _mm_mul_pd (_mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (u.v, u.v)), one), scale);
-    return { _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)) };
-}
+    if constexpr (N > 4)
+        return anySet (lowHalf (mask) | highHalf (mask));
+#if defined(__SSE2__)
+    else if constexpr (N == 4)
+        return _mm_movemask_ps ((__m128) mask.v) != 0;
 #endif
+    else
+        for (std::size_t k = 0; k < N; ++k)
+            if ((detail::bits (mask).v[k] >> 31) != 0)
+                return true;
+    return false;
+}
+template <typename T, std::size_t N>
+bool anyBitSet (const lanes<T, N>& x)
+{
+    if constexpr (N > 4)
+        return anyBitSet (lowHalf (x) | highHalf (x));
+#if defined(__SSE2__)
+    else if constexpr (N == 4)
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) x.v, _mm_setzero_si128())) != 0xffff;
+#endif
+    else
+        for (std::size_t k = 0; k < N; ++k)
+            if (detail::bits (x).v[k] != 0)
+                return true;
+    return false;
+}
+
+template <std::size_t N>
+lanes<float, N> sqrt (const lanes<float, N>& x)
+{
+#if defined(__SSE2__)
+    if constexpr (N == 4)
+        return { (f32x4::native) _mm_sqrt_ps ((__m128) x.v) };
+#endif
+    lanes<float, N> r = x;
+    for (std::size_t k = 0; k < N; ++k)
+        r.v[k] = __builtin_sqrtf (x.v[k]);
+    return r;
+}
+
+// freeverb3's anti-denormal step on the bits: normals and both zeros pass; subnormals, infinities and NaNs
+// become +0. Magnitudes are non-negative as signed integers, so signed compares order them.
+template <std::size_t N>
+lanes<float, N> flush (const lanes<float, N>& x)
+{
+    const detail::signedBits<N> bits = (detail::signedBits<N>) x.v, magnitude = bits & 0x7fffffff;
+    const detail::signedBits<N> keep =
+        ((magnitude > 0x007fffff) & (magnitude < 0x7f800000)) | (magnitude == 0);
+    return detail::fromBits<float, N> (bits & keep);
+}
+inline float flush (float v) { return lane<0> (flush (f32x4::of (v))); }
 
 // ---- two registers as one ---------------------------------------------------------------------------
 
@@ -362,14 +295,19 @@ template <typename R>
 struct twice
 {
     static constexpr std::size_t width = 2 * R::width;
-    static constexpr bool portable = R::portable;
     R lo, hi;
 
+    static twice splat (float a) { return { R::splat (a), R::splat (a) }; }
+    static twice of (float a, float b, float c, float d, float e, float f, float g, float h)
+    {
+        return { R::of (a, b, c, d), R::of (e, f, g, h) };
+    }
     static twice load (const float* p) { return { R::load (p), R::load (p + R::width) }; }
     static twice loadAligned (const float* p)
     {
         return { R::loadAligned (p), R::loadAligned (p + R::width) };
     }
+    static twice fromHalves (const R& low, const R& high) { return { low, high }; }
     void store (float* p) const
     {
         lo.store (p);
@@ -380,18 +318,24 @@ struct twice
         lo.storeAligned (p);
         hi.storeAligned (p + R::width);
     }
-    static twice of (float a, float b, float c, float d, float e, float f, float g, float h)
-    {
-        static_assert (R::width == 4);
-        return { R::of (a, b, c, d), R::of (e, f, g, h) };
-    }
 };
 
 // clang-format off
 template <typename R> twice<R> operator+ (const twice<R>& x, const twice<R>& y) { return { x.lo + y.lo, x.hi + y.hi }; }
 template <typename R> twice<R> operator- (const twice<R>& x, const twice<R>& y) { return { x.lo - y.lo, x.hi - y.hi }; }
 template <typename R> twice<R> operator* (const twice<R>& x, const twice<R>& y) { return { x.lo * y.lo, x.hi * y.hi }; }
+template <typename R> twice<R> operator^ (const twice<R>& x, const twice<R>& y) { return { x.lo ^ y.lo, x.hi ^ y.hi }; }
 template <typename R> twice<R> flush (const twice<R>& x) { return { flush (x.lo), flush (x.hi) }; }
+template <typename R> twice<R> select (const twice<R>& mask, const twice<R>& whenSet, const twice<R>& otherwise) { return { select (mask.lo, whenSet.lo, otherwise.lo), select (mask.hi, whenSet.hi, otherwise.hi) }; }
+template <int a, int b, int c, int d, typename R> twice<R> shuffle (const twice<R>& x) { return { shuffle<a, b, c, d> (x.lo), shuffle<a, b, c, d> (x.hi) }; }
+template <typename R> void transpose (twice<R>& a, twice<R>& b, twice<R>& c, twice<R>& d) { transpose (a.lo, b.lo, c.lo, d.lo); transpose (a.hi, b.hi, c.hi, d.hi); }
+template <typename R> R lowHalf (const twice<R>& x) { return x.lo; }
+template <typename R> R highHalf (const twice<R>& x) { return x.hi; }
 // clang-format on
+
+#if defined(__SSE2__)
+// Keeps the compiler from moving the values' computations across this point.
+inline void fence (f32x4& a, f32x4& b, f32x4& c) { asm volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v)); }
+#endif
 
 } // namespace simd

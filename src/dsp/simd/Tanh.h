@@ -3,7 +3,7 @@
 // registers. Every branch of the scalar code becomes a lane mask, and each lane does the float operations its
 // branch does, in the same order, so a lane's result is the scalar call's result. The scalar code branches on
 // the bits of its argument, never on float compares, so flush-to-zero and denormals-are-zero affect both
-// alike. (Plain lanes call the library: Registers.h.)
+// alike.
 //
 // Only the part of expm1f that tanhf reaches is written out: arguments in [2, 44) and (-2, -2^-54].
 // A test compares the lanes with std::tanh over every float, in both floating-point modes.
@@ -13,7 +13,7 @@
 // distribute this software is freely granted, provided that this notice is preserved."
 #pragma once
 
-#include "simd/RegistersAvx2.h"
+#include "simd/Registers.h"
 
 namespace simd
 {
@@ -131,13 +131,17 @@ F tanhLanes (const F& x) noexcept
 
     return select (nonFinite, nonFiniteResult, select (small, smallResult, signedResult));
 }
+
 } // namespace tanhDetail
 
-#if defined(__SSE2__)
-inline f32x4 tanh (const f32x4& x) noexcept { return tanhDetail::tanhLanes (x); }
-#endif
-#if defined(SIMD_HAS_AVX2)
-// Only where the processor has AVX2.
-SIMD_AVX2_ENTRY inline f32x8 tanh (const f32x8& x) noexcept { return tanhDetail::tanhLanes (x); }
-#endif
+template <std::size_t N>
+lanes<float, N> tanh (const lanes<float, N>& x) noexcept
+{
+    return tanhDetail::tanhLanes (x);
+}
+template <typename R>
+twice<R> tanh (const twice<R>& x) noexcept
+{
+    return { tanh (x.lo), tanh (x.hi) };
+}
 } // namespace simd

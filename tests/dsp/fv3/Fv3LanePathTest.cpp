@@ -337,7 +337,7 @@ TEST (Fv3LanePaths, ModulationStepsWithoutFlushesGiveTheFlushedBits)
                             if (withValues)
                                 values[0][k][static_cast<std::size_t> (s)] = value;
                         }
-                    fv3::modulationbank<simd::f32x4> (sources (1, 0), sources (1, 1), sources (1, 2))
+                    fv3::modulationbank<simd::sse2Path> (sources (1, 0), sources (1, 1), sources (1, 2))
                         .run (outputs[1], n);
                     _mm_setcsr (saved);
 

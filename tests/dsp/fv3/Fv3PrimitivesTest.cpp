@@ -435,8 +435,7 @@ std::uint32_t bitsOf (float v)
 }
 } // namespace
 
-// Both forms of the flush (in the float registers and on the integer bits) against freeverb3's
-// definition, bit for bit, the signs of zero included.
+// The flush against freeverb3's definition, bit for bit, the signs of zero included.
 TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
 {
     using limits = std::numeric_limits<float>;
@@ -447,7 +446,6 @@ TEST (Fv3Flush, KeepsNormalsAndZerosAndClearsEverythingElse)
     {
         const float expected = (std::isnormal (v) || v == 0.0f) ? v : 0.0f;
         EXPECT_EQ (bitsOf (flush (v)), bitsOf (expected)) << v;
-        EXPECT_EQ (bitsOf (simd::flushOnBits (v)), bitsOf (expected)) << v;
     }
 }
 // The state check's fast scan against the plain definition, for every kind of value at every place of

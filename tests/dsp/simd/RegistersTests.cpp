@@ -1,6 +1,6 @@
-// Every operation of the vector layer gives, on each path's registers, the bits of the plain lanes (one
-// scalar expression per lane), for values at the edges: zeros, subnormals, the largest floats,
-// infinities, NaNs and values beyond the integer range.
+// Every operation of the vector layer gives in each lane the bits of its scalar expression, for values at
+// the edges (zeros, subnormals, the largest floats, infinities, NaNs, values beyond the integer range), on
+// the pair and on each path's widest register (eight AVX2 lanes inside the AVX2 path's entry point).
 #include "dsp/fv3/FloatingPointMode.h"
 #include "dsp/fv3/LanePathsHere.h"
 #include "dsp/simd/FloatBits.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,15 +20,6 @@
 
 namespace
 {
-// Each operation on every pair of edge values, lane by lane: the results of one operation are one row.
-struct Results
-{
-    std::vector<std::string> names;
-    std::vector<std::vector<float>> rows;
-    std::vector<bool> arithmetic; // compared up to the NaN kept
-    std::vector<std::string> reductionFailures;
-};
-
 std::vector<float> edgeValues()
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -36,82 +28,145 @@ std::vector<float> edgeValues()
              -inf,      nan,     -nan,    1.0e-30f, 0.999999f, -0.999999f,     1.5e-38f,      44.0f };
 }
 
-template <typename Path>
-Results runAll()
+float floatOf (std::uint32_t bits)
 {
-    using F = typename Path::widest;
+    float f;
+    std::memcpy (&f, &bits, sizeof f);
+    return f;
+}
+float maskOf (bool set) { return floatOf (set ? 0xffffffffu : 0u); }
+std::int32_t intOf (float f) { return static_cast<std::int32_t> (bitsOf (f)); }
+float floatOfInt (std::int64_t i) { return floatOf (static_cast<std::uint32_t> (i)); }
+
+// One operation: its lanes, and the scalar expression each lane must match. `a` and `b` are the lanes of
+// the two operands, k the lane.
+struct Operation
+{
+    const char* name;
+    bool arithmetic; // compared up to which NaN comes out
+    float (*scalar) (const float* a, const float* b, std::size_t k);
+};
+
+// clang-format off
+const Operation operations[] = {
+    { "a + b", true, [] (const float* a, const float* b, std::size_t k) { return a[k] + b[k]; } },
+    { "a - b", true, [] (const float* a, const float* b, std::size_t k) { return a[k] - b[k]; } },
+    { "a * b", true, [] (const float* a, const float* b, std::size_t k) { return a[k] * b[k]; } },
+    { "a / b", true, [] (const float* a, const float* b, std::size_t k) { return a[k] / b[k]; } },
+    { "a & b", false, [] (const float* a, const float* b, std::size_t k) { return floatOf (bitsOf (a[k]) & bitsOf (b[k])); } },
+    { "a | b", false, [] (const float* a, const float* b, std::size_t k) { return floatOf (bitsOf (a[k]) | bitsOf (b[k])); } },
+    { "a ^ b", false, [] (const float* a, const float* b, std::size_t k) { return floatOf (bitsOf (a[k]) ^ bitsOf (b[k])); } },
+    { "andNot", false, [] (const float* a, const float* b, std::size_t k) { return floatOf (~bitsOf (a[k]) & bitsOf (b[k])); } },
+    { "lessThan", false, [] (const float* a, const float* b, std::size_t k) { return maskOf (a[k] < b[k]); } },
+    { "greaterThan", false, [] (const float* a, const float* b, std::size_t k) { return maskOf (a[k] > b[k]); } },
+    { "atLeast", false, [] (const float* a, const float* b, std::size_t k) { return maskOf (a[k] >= b[k]); } },
+    // (A mask from comparing the very operands chosen between would let a compiler make a minimum of it.)
+    { "select", false, [] (const float* a, const float* b, std::size_t k) { return b[k] < 0.5f ? a[k] : b[k]; } },
+    { "sqrt", true, [] (const float* a, const float*, std::size_t k) { return std::sqrt (a[k]); } },
+    { "flush", false, [] (const float* a, const float*, std::size_t k) { return std::isnormal (a[k]) || (bitsOf (a[k]) & 0x7fffffffu) == 0 ? a[k] : 0.0f; } },
+    { "shuffle", false, [] (const float* a, const float*, std::size_t k) { return a[k ^ 1]; } },
+    { "plusOneTimesInDouble", true, [] (const float* a, const float*, std::size_t k) { return static_cast<float> ((static_cast<double> (a[k]) + 1.0) * 56.0); } },
+    { "truncate, toFloats", false, [] (const float* a, const float*, std::size_t k) { return static_cast<float> (std::fabs (a[k]) < 2147483648.0f ? static_cast<std::int32_t> (a[k]) : INT32_MIN); } },
+    { "integer + -, shiftLeft", false, [] (const float* a, const float* b, std::size_t k) { return floatOf (((bitsOf (a[k]) + bitsOf (b[k])) << 3) - bitsOf (b[k])); } },
+    { "integer & | andNot", false, [] (const float* a, const float* b, std::size_t k) { return floatOf ((bitsOf (a[k]) & bitsOf (b[k])) | (~bitsOf (a[k]) & 0x1234u)); } },
+    { "integer compares", false, [] (const float* a, const float* b, std::size_t k) { return floatOfInt ((intOf (a[k]) < intOf (b[k]) ? 1 : 0) | (intOf (a[k]) > intOf (b[k]) ? 2 : 0) | (intOf (a[k]) == intOf (b[k]) ? 4 : 0)); } },
+    { "maxOf", false, [] (const float* a, const float* b, std::size_t k) { return floatOfInt (std::max (intOf (a[k]), intOf (b[k]))); } },
+    { "lane", false, [] (const float* a, const float*, std::size_t) { return a[1]; } },
+};
+// clang-format on
+
+// The operations of `operations`, in its order, on registers of type F.
+template <typename F>
+F applyOperation (std::size_t index, const F& a, const F& b)
+{
     using I = typename F::integers;
+    const auto fromInts = [] (const I& x) { return asFloats (x); };
+    const I x = asInts (a), y = asInts (b);
+    switch (index)
+    {
+        case 0:
+            return a + b;
+        case 1:
+            return a - b;
+        case 2:
+            return a * b;
+        case 3:
+            return a / b;
+        case 4:
+            return a & b;
+        case 5:
+            return a | b;
+        case 6:
+            return a ^ b;
+        case 7:
+            return andNot (a, b);
+        case 8:
+            return lessThan (a, b);
+        case 9:
+            return greaterThan (a, b);
+        case 10:
+            return atLeast (a, b);
+        case 11:
+            return select (lessThan (b, F::splat (0.5f)), a, b);
+        case 12:
+            return sqrt (a);
+        case 13:
+            return flush (a);
+        case 14:
+            return simd::shuffle<1, 0, 3, 2> (a);
+        case 15:
+            return plusOneTimesInDouble (a, 56.0);
+        case 16:
+            return toFloats (truncate (a));
+        case 17:
+            return fromInts (simd::shiftLeft<3> (x + y) - y);
+        case 18:
+            return fromInts ((x & y) | andNot (x, I::splat (0x1234)));
+        case 19:
+            return fromInts ((lessThan (x, y) & I::splat (1)) | (greaterThan (x, y) & I::splat (2)) |
+                             (equalTo (x, y) & I::splat (4)));
+        case 20:
+            return fromInts (maxOf (x, y));
+        default:
+            return F::splat (simd::lane<1> (a));
+    }
+}
+
+// Every operation on every pair of edge values, and the reductions with each edge value in each lane;
+// returns the first difference from the scalar expressions, or nothing.
+template <typename F>
+std::string firstDifference()
+{
     constexpr std::size_t width = F::width;
     const std::vector<float> values = edgeValues();
-    std::vector<float> as, bs;
-    for (const float a : values)
-        for (const float b : values)
-        {
-            as.push_back (a);
-            bs.push_back (b);
-        }
-    while (as.size() % 8 != 0)
+    for (std::size_t index = 0; index < std::size (operations); ++index)
     {
-        as.push_back (1.0f);
-        bs.push_back (2.0f);
+        const Operation& op = operations[index];
+        for (std::size_t i = 0; i < values.size(); ++i)
+            for (std::size_t j = 0; j < values.size(); j += width)
+            {
+                // Lane k of a is edge value i (its neighbour in the shuffle and `lane` takes other values),
+                // lane k of b edge value j + k.
+                float a[width], b[width], got[width];
+                for (std::size_t k = 0; k < width; ++k)
+                {
+                    a[k] = k % 2 == 0 ? values[i] : values[(i + k) % values.size()];
+                    b[k] = values[(j + k) % values.size()];
+                }
+                applyOperation (index, F::load (a), F::load (b)).store (got);
+                for (std::size_t k = 0; k < width; ++k)
+                {
+                    const float expected = op.scalar (a, b, k);
+                    const bool same = op.arithmetic ? bitsOrNaN (expected) == bitsOrNaN (got[k])
+                                                    : bitsOf (expected) == bitsOf (got[k]);
+                    if (!same)
+                        return std::string (op.name) + " of " + std::to_string (a[k]) + " and " +
+                               std::to_string (b[k]) + " in lane " + std::to_string (k) + ": bits " +
+                               std::to_string (bitsOf (got[k])) + ", expected " +
+                               std::to_string (bitsOf (expected));
+                }
+            }
     }
-
-    Results r;
-    const auto add = [&] (const char* name, bool arithmetic, auto op)
-    {
-        std::vector<float> row (as.size());
-        for (std::size_t i = 0; i < as.size(); i += width)
-            op (F::load (as.data() + i), F::load (bs.data() + i)).store (row.data() + i);
-        r.names.push_back (name);
-        r.rows.push_back (row);
-        r.arithmetic.push_back (arithmetic);
-    };
-    const auto integerResult = [] (const I& x)
-    {
-        std::int32_t lanes[width];
-        x.store (lanes);
-        float f[width];
-        std::memcpy (f, lanes, sizeof f);
-        return F::load (f);
-    };
-
-    add ("a + b", true, [] (const F& a, const F& b) { return a + b; });
-    add ("a - b", true, [] (const F& a, const F& b) { return a - b; });
-    add ("a * b", true, [] (const F& a, const F& b) { return a * b; });
-    add ("a / b", true, [] (const F& a, const F& b) { return a / b; });
-    add ("a & b", false, [] (const F& a, const F& b) { return a & b; });
-    add ("a | b", false, [] (const F& a, const F& b) { return a | b; });
-    add ("a ^ b", false, [] (const F& a, const F& b) { return a ^ b; });
-    add ("andNot", false, [] (const F& a, const F& b) { return andNot (a, b); });
-    add ("lessThan", false, [] (const F& a, const F& b) { return lessThan (a, b); });
-    add ("greaterThan", false, [] (const F& a, const F& b) { return greaterThan (a, b); });
-    add ("atLeast", false, [] (const F& a, const F& b) { return atLeast (a, b); });
-    // (A mask from comparing the very operands chosen between would let a compiler make a minimum of it.)
-    add ("select", false,
-         [] (const F& a, const F& b) { return select (lessThan (b, F::splat (0.5f)), a, b); });
-    add ("sqrt", true, [] (const F& a, const F&) { return sqrt (a); });
-    add ("flush", false, [] (const F& a, const F&) { return flush (a); });
-    add ("shuffle", false, [] (const F& a, const F&) { return simd::shuffle<1, 0, 3, 2> (a); });
-    add ("plusOneTimesInDouble", true, [] (const F& a, const F&) { return plusOneTimesInDouble (a, 56.0); });
-    add ("truncate, toFloats", false, [] (const F& a, const F&) { return toFloats (truncate (a)); });
-    add ("integer + -, shiftLeft", false,
-         [&] (const F& a, const F& b)
-         { return integerResult (simd::shiftLeft<3> (asInts (a) + asInts (b)) - asInts (b)); });
-    add ("integer & | andNot", false,
-         [&] (const F& a, const F& b)
-         { return integerResult ((asInts (a) & asInts (b)) | andNot (asInts (a), I::splat (0x1234))); });
-    add ("integer compares", false,
-         [&] (const F& a, const F& b)
-         {
-             const I x = asInts (a), y = asInts (b);
-             return integerResult ((lessThan (x, y) & I::splat (1)) | (greaterThan (x, y) & I::splat (2)) |
-                                   (equalTo (x, y) & I::splat (4)));
-         });
-    add ("maxOf", false,
-         [&] (const F& a, const F& b) { return integerResult (maxOf (asInts (a), asInts (b))); });
-    add ("lane", false, [] (const F& a, const F&) { return F::splat (simd::lane<1> (a)); });
-
-    // The reductions over a register, each edge value in each lane among ones.
     for (const float v : values)
         for (std::size_t k = 0; k < width; ++k)
         {
@@ -120,54 +175,29 @@ Results runAll()
             lanes[k] = v;
             const F x = F::load (lanes);
             if (anySet (lessThan (x, F::splat (0.0f))) != (v < 0.0f))
-                r.reductionFailures.push_back ("anySet, " + std::to_string (v) + " in lane " +
-                                               std::to_string (k));
+                return "anySet, " + std::to_string (v) + " in lane " + std::to_string (k);
             if (anyBitSet (x ^ F::splat (1.0f)) != (bitsOf (v) != bitsOf (1.0f)))
-                r.reductionFailures.push_back ("anyBitSet, " + std::to_string (v) + " in lane " +
-                                               std::to_string (k));
+                return "anyBitSet, " + std::to_string (v) + " in lane " + std::to_string (k);
         }
-    return r;
+    return {};
 }
 
-void compareEveryPathWithThePlainLanes();
-
 // In both floating-point modes.
-TEST (VectorLayer, EveryPathsOperationsGiveThePlainLanesBits)
+TEST (VectorLayer, EveryOperationGivesItsScalarExpressionsBitsInEveryLane)
 {
     for (const bool flushDenormals : { false, true })
     {
         SCOPED_TRACE (flushDenormals ? "flushing denormals" : "keeping denormals");
         const FloatingPointMode mode (flushDenormals);
-        compareEveryPathWithThePlainLanes();
+        EXPECT_EQ (firstDifference<simd::f32x2>(), "") << "pair";
+        for (const auto path : { simd::lanepath::portable, simd::lanepath::sse2, simd::lanepath::avx2 })
+            if (simd::lanePathAvailable (path))
+                simd::withPath (path,
+                                [&] (auto p) {
+                                    EXPECT_EQ (firstDifference<typename decltype (p)::widest>(), "")
+                                        << "path " << static_cast<int> (path);
+                                });
     }
     fv3test::skipIfSomeLanePathIsMissing();
-}
-
-void compareEveryPathWithThePlainLanes()
-{
-    const Results plain = runAll<simd::portablePath>();
-    EXPECT_TRUE (plain.reductionFailures.empty()) << plain.reductionFailures.front();
-    for (const auto path : { simd::lanepath::sse2, simd::lanepath::avx2 })
-    {
-        if (!simd::lanePathAvailable (path))
-            continue;
-        Results results;
-        simd::withPath (path, [&] (auto p) { results = runAll<decltype (p)>(); });
-        EXPECT_TRUE (results.reductionFailures.empty())
-            << results.reductionFailures.front() << " on path " << static_cast<int> (path);
-        ASSERT_EQ (results.rows.size(), plain.rows.size());
-        const std::vector<float> values = edgeValues();
-        for (std::size_t op = 0; op < plain.rows.size(); ++op)
-            for (std::size_t i = 0; i < values.size() * values.size(); ++i)
-            {
-                const float expected = plain.rows[op][i], got = results.rows[op][i];
-                const bool same = plain.arithmetic[op] ? bitsOrNaN (expected) == bitsOrNaN (got)
-                                                       : bitsOf (expected) == bitsOf (got);
-                ASSERT_TRUE (same) << plain.names[op] << " on path " << static_cast<int> (path) << " of "
-                                   << values[i / values.size()] << " and " << values[i % values.size()]
-                                   << std::hex << ": bits " << bitsOf (got) << ", plain lanes "
-                                   << bitsOf (expected);
-            }
-    }
 }
 } // namespace

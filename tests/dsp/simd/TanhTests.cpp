@@ -16,13 +16,12 @@
 namespace
 {
 #if defined(SIMD_HAS_AVX2)
-SIMD_AVX2 void tanhEight (const float* in, float* out) { simd::tanh (simd::f32x8::load (in)).store (out); }
-#endif
-} // namespace
-
-#if defined(__SSE2__)
-namespace
+SIMD_AVX2_ENTRY void tanhEight (const float* in, float* out)
 {
+    simd::tanh (simd::f32x8::load (in)).store (out);
+}
+#endif
+
 // Eight tanh lanes of each width this build and processor have: [0] four at a time, [1] eight.
 std::vector<void (*) (const float*, float*)> tanhWidths()
 {
@@ -75,4 +74,3 @@ TEST (TanhLanes, GiveLibmsBitsInBothFloatingPointModes)
             EXPECT_EQ (mismatches, 0u);
         }
 }
-#endif
