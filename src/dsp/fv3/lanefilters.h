@@ -28,9 +28,7 @@ std::array<T*, N> addressesOf (std::array<T, N>& objects)
 template <typename Lanes>
 bool lanesFinite (const Lanes& lanes)
 {
-    alignas (32) float values[Lanes::width];
-    lanes.store (values);
-    return allFinite (values, static_cast<long> (Lanes::width));
+    return allFinite (simd::scattered (lanes).data(), static_cast<long> (Lanes::width));
 }
 
 // Direct-form-I biquads (fv3::biquad), one per lane.
@@ -41,32 +39,20 @@ public:
     static constexpr std::size_t width = Lanes::width;
     using Filters = std::array<biquad*, width>;
 
-    explicit biquadlanes (const Filters& filters) : objects (filters)
+    explicit biquadlanes (const Filters& filters)
+        : objects (filters), b0 (of (&biquad::getb0)), b1 (of (&biquad::getb1)), b2 (of (&biquad::getb2)),
+          a1 (of (&biquad::geta1)),
+          a2 (of (&biquad::geta2)), state { memoryOf (&biquad::Memory::x1), memoryOf (&biquad::Memory::x2),
+                                            memoryOf (&biquad::Memory::y1), memoryOf (&biquad::Memory::y2) }
     {
-        alignas (16) float c[9][width];
-        for (std::size_t k = 0; k < width; ++k)
-        {
-            const biquad& f = *filters[k];
-            const biquad::Memory m = f.memory();
-            const float values[9] = { f.getb0(), f.getb1(), f.getb2(), f.geta1(), f.geta2(),
-                                      m.x1,      m.x2,      m.y1,      m.y2 };
-            for (std::size_t i = 0; i < 9; ++i)
-                c[i][k] = values[i];
-        }
-        Lanes* const targets[9] = { &b0, &b1, &b2, &a1, &a2, &state.x1, &state.x2, &state.y1, &state.y2 };
-        for (std::size_t i = 0; i < 9; ++i)
-            *targets[i] = Lanes::load (c[i]);
     }
 
     ~biquadlanes()
     {
-        alignas (16) float m[4][width];
-        state.x1.store (m[0]);
-        state.x2.store (m[1]);
-        state.y1.store (m[2]);
-        state.y2.store (m[3]);
+        const auto x1 = simd::scattered (state.x1), x2 = simd::scattered (state.x2);
+        const auto y1 = simd::scattered (state.y1), y2 = simd::scattered (state.y2);
         for (std::size_t k = 0; k < width; ++k)
-            objects[k]->setMemory ({ m[0][k], m[1][k], m[2][k], m[3][k] });
+            objects[k]->setMemory ({ x1[k], x2[k], y1[k], y2[k] });
     }
 
     biquadlanes (const biquadlanes&) = delete;
@@ -90,6 +76,15 @@ public:
     }
 
 private:
+    Lanes of (float (biquad::*get)() const) const
+    {
+        return simd::gathered<Lanes> ([&] (std::size_t k) { return (objects[k]->*get)(); });
+    }
+    Lanes memoryOf (float biquad::Memory::*value) const
+    {
+        return simd::gathered<Lanes> ([&] (std::size_t k) { return objects[k]->memory().*value; });
+    }
+
     Filters objects;
     Lanes b0, b1, b2, a1, a2;
     Memories state;
@@ -103,26 +98,15 @@ public:
     static constexpr std::size_t width = Lanes::width;
     using Filters = std::array<iir_1st*, width>;
 
-    explicit iir1stlanes (const Filters& filters) : objects (filters)
+    explicit iir1stlanes (const Filters& filters)
+        : objects (filters), b1 (of (&iir_1st::getb1)), b2 (of (&iir_1st::getb2)), a2 (of (&iir_1st::geta2)),
+          state (of (&iir_1st::memory))
     {
-        alignas (16) float c[4][width];
-        for (std::size_t k = 0; k < width; ++k)
-        {
-            c[0][k] = filters[k]->getb1();
-            c[1][k] = filters[k]->getb2();
-            c[2][k] = filters[k]->geta2();
-            c[3][k] = filters[k]->memory();
-        }
-        b1 = Lanes::load (c[0]);
-        b2 = Lanes::load (c[1]);
-        a2 = Lanes::load (c[2]);
-        state = Lanes::load (c[3]);
     }
 
     ~iir1stlanes()
     {
-        alignas (16) float m[width];
-        state.store (m);
+        const auto m = simd::scattered (state);
         for (std::size_t k = 0; k < width; ++k)
             objects[k]->setMemory (m[k]);
     }
@@ -149,6 +133,11 @@ public:
     bool memoryFinite() const { return lanesFinite (state); }
 
 private:
+    Lanes of (float (iir_1st::*get)() const) const
+    {
+        return simd::gathered<Lanes> ([&] (std::size_t k) { return (objects[k]->*get)(); });
+    }
+
     Filters objects;
     Lanes b1, b2, a2, state;
 };

@@ -48,20 +48,15 @@ struct scalarlines
     void take (std::array<Line, kLaneCount>& lines, const loopchannels& map)
     {
         tapMap = map;
-        float values[kLaneCount];
         for (std::size_t k = 0; k < kLaneCount; ++k)
-        {
             cursor[k] = lines[k].cursor();
-            values[k] = cursor[k].last;
-        }
-        last = gathered (values);
+        last = simd::gathered<Lanes> ([&] (std::size_t k) { return cursor[k].last; });
     }
 
     template <typename Line>
     void giveBack (std::array<Line, kLaneCount>& lines)
     {
-        alignas (32) float values[kLaneCount];
-        last.storeAligned (values);
+        const auto values = simd::scattered (last);
         for (std::size_t k = 0; k < kLaneCount; ++k)
         {
             cursor[k].last = values[k];
@@ -141,41 +136,38 @@ public:
     template <typename Line>
     SIMD_AVX2 void take (std::array<Line, kLaneCount>& lines, const loopchannels& map)
     {
-        alignas (32) std::int32_t rows[kLaneCount], reads[kLaneCount], lengths[kLaneCount];
-        alignas (32) float values[kLaneCount];
         alignas (32) std::int64_t offsets[kLaneCount];
         tapMap = map;
         holdWrites = true;
         for (std::size_t k = 0; k < kLaneCount; ++k)
         {
             cursor[k] = lines[k].cursor();
-            rows[k] = static_cast<std::int32_t> (map[k]);
-            reads[k] = static_cast<std::int32_t> (cursor[k].readIndex);
-            lengths[k] = static_cast<std::int32_t> (cursor[k].length);
-            values[k] = cursor[k].last;
-            // In floats from the first line's ring: rings are float arrays, so the distance is whole floats.
-            offsets[k] = static_cast<std::int64_t> ((reinterpret_cast<std::intptr_t> (cursor[k].ring) -
-                                                     reinterpret_cast<std::intptr_t> (cursor[0].ring)) /
-                                                    static_cast<std::intptr_t> (sizeof (float)));
+            // In floats from the first line's ring (as addresses: the rings are separate arrays), a whole
+            // number.
+            offsets[k] = (reinterpret_cast<std::intptr_t> (cursor[k].ring) -
+                          reinterpret_cast<std::intptr_t> (cursor[0].ring)) /
+                         static_cast<std::intptr_t> (sizeof (float));
             holdWrites = holdWrites && cursor[k].length - 2 * cursor[k].excursion >= kLongestChunk;
         }
+        const auto ofCursors = [&] (long modline::Cursor::*value) {
+            return simd::gathered<simd::i32x8, std::int32_t> ([&] (std::size_t k)
+                                                              { return cursor[k].*value; });
+        };
         base = reinterpret_cast<const double*> (cursor[0].ring);
-        rowOfLane = simd::i32x8::loadAligned (rows);
-        readIndex = simd::i32x8::loadAligned (reads);
-        length = simd::i32x8::loadAligned (lengths);
+        rowOfLane = simd::gathered<simd::i32x8, std::int32_t> ([&] (std::size_t k) { return map[k]; });
+        readIndex = ofCursors (&modline::Cursor::readIndex);
+        length = ofCursors (&modline::Cursor::length);
         ringLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (offsets));
         ringHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (offsets + 4));
-        last = simd::f32x8::loadAligned (values);
+        last = simd::gathered<simd::f32x8> ([&] (std::size_t k) { return cursor[k].last; });
         held = 0;
     }
 
     template <typename Line>
     SIMD_AVX2 void giveBack (std::array<Line, kLaneCount>& lines)
     {
-        alignas (32) std::int32_t reads[kLaneCount];
-        alignas (32) float values[kLaneCount];
-        readIndex.storeAligned (reads);
-        last.storeAligned (values);
+        const auto reads = simd::scattered<simd::i32x8, std::int32_t> (readIndex);
+        const auto values = simd::scattered (last);
         for (std::size_t k = 0; k < kLaneCount; ++k)
         {
             cursor[k].readIndex = reads[k];
@@ -274,33 +266,25 @@ public:
     }
 
 private:
-    // Rows first to first + 7 of `rows` (eight lanes each) into columns[k][first..first + 7].
+    // Rows first to first + 7 of `rows` (eight lanes each) into columns[k][first..first + 7]: each half of
+    // the rows turned as a 4 x 4 block, and the blocks' halves put together.
     SIMD_AVX2 static void transposeEight (const float (*rows)[kLaneCount],
                                           float (&columns)[kLaneCount][kLongestChunk], long first)
     {
-        __m256 r[8], t[8], u[8];
-        for (int i = 0; i < 8; ++i)
-            r[i] = _mm256_load_ps (rows[i]);
-        for (int i = 0; i < 8; i += 2)
+        simd::f32x8 r[8];
+        for (std::size_t i = 0; i < 8; ++i)
+            r[i] = simd::f32x8::loadAligned (rows[i]);
+        simd::transpose (r[0], r[1], r[2], r[3]);
+        simd::transpose (r[4], r[5], r[6], r[7]);
+        for (std::size_t k = 0; k < 4; ++k)
         {
-            t[i] = _mm256_unpacklo_ps (r[i], r[i + 1]);
-            t[i + 1] = _mm256_unpackhi_ps (r[i], r[i + 1]);
-        }
-        for (int i = 0; i < 8; i += 4)
-        {
-            u[i] = _mm256_shuffle_ps (t[i], t[i + 2], _MM_SHUFFLE (1, 0, 1, 0));
-            u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], _MM_SHUFFLE (3, 2, 3, 2));
-            u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], _MM_SHUFFLE (1, 0, 1, 0));
-            u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], _MM_SHUFFLE (3, 2, 3, 2));
-        }
-        for (int k = 0; k < 4; ++k)
-        {
-            _mm256_store_ps (columns[k] + first, _mm256_permute2f128_ps (u[k], u[k + 4], 0x20));
-            _mm256_store_ps (columns[k + 4] + first, _mm256_permute2f128_ps (u[k], u[k + 4], 0x31));
+            simd::f32x8::fromHalves (lowHalf (r[k]), lowHalf (r[k + 4])).storeAligned (columns[k] + first);
+            simd::f32x8::fromHalves (highHalf (r[k]), highHalf (r[k + 4]))
+                .storeAligned (columns[k + 4] + first);
         }
     }
 
-    // The shuffles above leave 64-bit pieces in the order 0 2 1 3 of lanes; this puts them back.
+    // The gathers' shuffles leave 64-bit pieces in the order 0 2 1 3 of lanes; this puts them back.
     SIMD_AVX2 static __m256 inLaneOrder (__m256 x)
     {
         return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (x), _MM_SHUFFLE (3, 1, 2, 0)));

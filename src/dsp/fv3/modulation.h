@@ -42,41 +42,33 @@ public:
     modulationbank (const modsource& first, const modsource& second, const modsource& spinSource)
         : sources { first, second, spinSource }
     {
-        alignas (16) float values[9][4] {};
-        alignas (16) std::int32_t counters[4] {};
-        for (std::size_t k = 0; k < 4; ++k)
-        {
-            // The fourth lane idles on a still oscillator with a silent smoother.
-            const lfo::State st =
-                k < 3 ? sources[k].oscillator.state() : lfo::State { 1.0f, 0.0f, 1.0f, 0.0f, 0 };
-            const iir_1st* f = k < 3 ? &sources[k].smoother : nullptr;
-            const float lane[9] = { st.re,
-                                    st.im,
-                                    st.stepRe,
-                                    st.stepIm,
-                                    k < 3 ? sources[k].factor : 0.0f,
-                                    f != nullptr ? f->getb1() : 0.0f,
-                                    f != nullptr ? f->getb2() : 0.0f,
-                                    f != nullptr ? f->geta2() : 0.0f,
-                                    f != nullptr ? f->memory() : 0.0f };
-            for (std::size_t i = 0; i < 9; ++i)
-                values[i][k] = lane[i];
-            counters[k] = static_cast<std::int32_t> (st.counter);
-        }
-        F* const targets[9] = { &re, &im, &stepRe, &stepIm, &factor, &b1, &b2, &a2, &memory };
-        for (std::size_t i = 0; i < 9; ++i)
-            *targets[i] = F::loadAligned (values[i]);
-        counter = I::load (counters);
+        // The fourth lane idles on a still oscillator with a silent smoother.
+        const lfo::State phases[4] = { sources[0].oscillator.state(),
+                                       sources[1].oscillator.state(),
+                                       sources[2].oscillator.state(),
+                                       { 1.0f, 0.0f, 1.0f, 0.0f, 0 } };
+        const auto ofPhases = [&] (float lfo::State::*value)
+        { return simd::gathered<F> ([&] (std::size_t k) { return phases[k].*value; }); };
+        const auto ofSmoothers = [&] (float (iir_1st::*get)() const) {
+            return simd::gathered<F> ([&] (std::size_t k)
+                                      { return k < 3 ? (sources[k].smoother.*get)() : 0.0f; });
+        };
+        re = ofPhases (&lfo::State::re);
+        im = ofPhases (&lfo::State::im);
+        stepRe = ofPhases (&lfo::State::stepRe);
+        stepIm = ofPhases (&lfo::State::stepIm);
+        counter = simd::gathered<I, std::int32_t> ([&] (std::size_t k) { return phases[k].counter; });
+        factor = simd::gathered<F> ([&] (std::size_t k) { return k < 3 ? sources[k].factor : 0.0f; });
+        b1 = ofSmoothers (&iir_1st::getb1);
+        b2 = ofSmoothers (&iir_1st::getb2);
+        a2 = ofSmoothers (&iir_1st::geta2);
+        memory = ofSmoothers (&iir_1st::memory);
     }
 
     ~modulationbank()
     {
-        alignas (16) float r[4], i[4], m[4];
-        alignas (16) std::int32_t c[4];
-        re.storeAligned (r);
-        im.storeAligned (i);
-        memory.storeAligned (m);
-        counter.store (c);
+        const auto r = simd::scattered (re), i = simd::scattered (im), m = simd::scattered (memory);
+        const auto c = simd::scattered<I, std::int32_t> (counter);
         for (std::size_t k = 0; k < 3; ++k)
         {
             lfo::State st = sources[k].oscillator.state();

@@ -350,8 +350,10 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
                          const float* inR, float* outL, float* outR, long m)
 {
     using Pair = typename Path::pair;
-    // Read before writing: the output may be the input.
-    float driedL[kChunk], driedR[kChunk], spunL[kChunk], spunR[kChunk], filteredL[kChunk], filteredR[kChunk];
+    // Read before writing: the output may be the input. (The spun samples are zeroed first only because the
+    // compiler cannot tell that the loop below fills every one the filters read.)
+    float driedL[kChunk], driedR[kChunk], spunL[kChunk] {}, spunR[kChunk] {}, filteredL[kChunk],
+        filteredR[kChunk];
     dryDelayL.process (inL, driedL, m);
     dryDelayR.process (inR, driedR, m);
 

@@ -31,6 +31,7 @@
 namespace simd
 {
 
+// Slower to faster.
 enum class lanepath
 {
     portable,
@@ -70,42 +71,19 @@ struct avx2Path : sse2Path
 };
 #endif
 
-// The fastest way this build and processor offer (asked once), and whether a path can run here.
+// The fastest way this build and processor offer (asked once); every slower one can run too.
 inline lanepath fastestLanePath()
 {
-    static const lanepath fastest = []
-    {
 #if defined(SIMD_HAS_AVX2)
-        if (processorHasAvx2())
-            return lanepath::avx2;
-#endif
-#if defined(__SSE2__)
-        return lanepath::sse2;
-#else
-        return lanepath::portable;
-#endif
-    }();
+    static const lanepath fastest = processorHasAvx2() ? lanepath::avx2 : lanepath::sse2;
     return fastest;
-}
-
-inline bool lanePathAvailable (lanepath path)
-{
-    switch (path)
-    {
-        case lanepath::portable:
-            return true;
-        case lanepath::sse2:
-#if defined(__SSE2__)
-            return true;
+#elif defined(__SSE2__)
+    return lanepath::sse2;
 #else
-            return false;
+    return lanepath::portable;
 #endif
-        case lanepath::avx2:
-            // Where the processor has it, it is the fastest.
-            return fastestLanePath() == lanepath::avx2;
-    }
-    return false;
 }
+inline bool lanePathAvailable (lanepath path) { return path <= fastestLanePath(); }
 
 namespace detail
 {

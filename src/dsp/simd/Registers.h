@@ -12,6 +12,7 @@
 // 32-byte vectors differently from AVX2 code.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -332,6 +333,26 @@ template <typename R> void transpose (twice<R>& a, twice<R>& b, twice<R>& c, twi
 template <typename R> R lowHalf (const twice<R>& x) { return x.lo; }
 template <typename R> R highHalf (const twice<R>& x) { return x.hi; }
 // clang-format on
+
+// ---- lanes for objects --------------------------------------------------------------------------
+
+// Lanes whose lane k is value (k), and lanes as an array: for taking the state of the objects whose work
+// the lanes do, and handing it back.
+template <typename Lanes, typename T = float, typename Value>
+Lanes gathered (Value value)
+{
+    alignas (32) T lanes[Lanes::width];
+    for (std::size_t k = 0; k < Lanes::width; ++k)
+        lanes[k] = static_cast<T> (value (k));
+    return Lanes::loadAligned (lanes);
+}
+template <typename Lanes, typename T = float>
+std::array<T, Lanes::width> scattered (const Lanes& x)
+{
+    std::array<T, Lanes::width> lanes;
+    x.store (lanes.data());
+    return lanes;
+}
 
 #if defined(__SSE2__)
 // Keeps the compiler from moving the values' computations across this point.
