@@ -36,8 +36,7 @@ public:
     using Lanes = typename Path::eight;
     using Channels = loopchannels;
     using Taps = looptaps;
-    // The gathering lines where the path has AVX2.
-    using Lines = std::conditional_t<Path::id == simd::lanepath::avx2, avx2lines, scalarlines<Lanes>>;
+    using Lines = looplines<Path>;
 
     loopbank (std::array<biquad, kLaneCount>& highShelves, std::array<biquad, kLaneCount>& lowShelves,
               std::array<allpassm, kLaneCount>& diffusers, std::array<delaym, kLaneCount>& delays,
@@ -101,7 +100,12 @@ public:
     // chunk run without the anti-denormal steps on a thread that flushes denormal results (see
     // denormalResultsFlushToZero) gives the flushed bits unless some value in it was not finite; every
     // such value reaches the chunk's outputs in its step, or is still in a memory at its end.
-    bool canRunAgain() const { return diffuserLines.holdsWrites() && delayLines.holdsWrites(); }
+    // (The portable path always takes every step.)
+    bool canRunAgain() const
+    {
+        return Path::id != simd::lanepath::portable && diffuserLines.holdsWrites() &&
+               delayLines.holdsWrites();
+    }
     struct Start
     {
         typename biquadlanes<Lanes>::Memories high, low;

@@ -57,7 +57,7 @@ public:
         im = ofPhases (&lfo::State::im);
         stepRe = ofPhases (&lfo::State::stepRe);
         stepIm = ofPhases (&lfo::State::stepIm);
-        counter = simd::gathered<I, std::int32_t> ([&] (std::size_t k) { return phases[k].counter; });
+        counter = simd::gathered<I> ([&] (std::size_t k) { return phases[k].counter; });
         factor = simd::gathered<F> ([&] (std::size_t k) { return k < 3 ? sources[k].factor : 0.0f; });
         b1 = ofSmoothers (&iir_1st::getb1);
         b2 = ofSmoothers (&iir_1st::getb2);
@@ -68,7 +68,7 @@ public:
     ~modulationbank()
     {
         const auto r = simd::scattered (re), i = simd::scattered (im), m = simd::scattered (memory);
-        const auto c = simd::scattered<I, std::int32_t> (counter);
+        const auto c = simd::scattered (counter);
         for (std::size_t k = 0; k < 3; ++k)
         {
             lfo::State st = sources[k].oscillator.state();

@@ -42,6 +42,7 @@ struct lanes
     // The same, as views of memory (of other types' too, as the intrinsics' loads and stores are).
     typedef T aligned __attribute__ ((vector_size (N * sizeof (T)), may_alias));
     typedef T unaligned __attribute__ ((vector_size (N * sizeof (T)), may_alias, aligned (sizeof (T))));
+    using scalar = T;
     using integers = lanes<std::int32_t, N>;
     native v;
 
@@ -296,25 +297,27 @@ template <typename R>
 struct twice
 {
     static constexpr std::size_t width = 2 * R::width;
+    using scalar = typename R::scalar;
+    using integers = twice<typename R::integers>;
     R lo, hi;
 
-    static twice splat (float a) { return { R::splat (a), R::splat (a) }; }
-    static twice of (float a, float b, float c, float d, float e, float f, float g, float h)
+    static twice splat (scalar a) { return { R::splat (a), R::splat (a) }; }
+    static twice of (scalar a, scalar b, scalar c, scalar d, scalar e, scalar f, scalar g, scalar h)
     {
         return { R::of (a, b, c, d), R::of (e, f, g, h) };
     }
-    static twice load (const float* p) { return { R::load (p), R::load (p + R::width) }; }
-    static twice loadAligned (const float* p)
+    static twice load (const scalar* p) { return { R::load (p), R::load (p + R::width) }; }
+    static twice loadAligned (const scalar* p)
     {
         return { R::loadAligned (p), R::loadAligned (p + R::width) };
     }
     static twice fromHalves (const R& low, const R& high) { return { low, high }; }
-    void store (float* p) const
+    void store (scalar* p) const
     {
         lo.store (p);
         hi.store (p + R::width);
     }
-    void storeAligned (float* p) const
+    void storeAligned (scalar* p) const
     {
         lo.storeAligned (p);
         hi.storeAligned (p + R::width);
@@ -325,7 +328,9 @@ struct twice
 template <typename R> twice<R> operator+ (const twice<R>& x, const twice<R>& y) { return { x.lo + y.lo, x.hi + y.hi }; }
 template <typename R> twice<R> operator- (const twice<R>& x, const twice<R>& y) { return { x.lo - y.lo, x.hi - y.hi }; }
 template <typename R> twice<R> operator* (const twice<R>& x, const twice<R>& y) { return { x.lo * y.lo, x.hi * y.hi }; }
+template <typename R> twice<R> operator& (const twice<R>& x, const twice<R>& y) { return { x.lo & y.lo, x.hi & y.hi }; }
 template <typename R> twice<R> operator^ (const twice<R>& x, const twice<R>& y) { return { x.lo ^ y.lo, x.hi ^ y.hi }; }
+template <typename R> twice<R> greaterThan (const twice<R>& x, const twice<R>& y) { return { greaterThan (x.lo, y.lo), greaterThan (x.hi, y.hi) }; }
 template <typename R> twice<R> flush (const twice<R>& x) { return { flush (x.lo), flush (x.hi) }; }
 template <typename R> twice<R> select (const twice<R>& mask, const twice<R>& whenSet, const twice<R>& otherwise) { return { select (mask.lo, whenSet.lo, otherwise.lo), select (mask.hi, whenSet.hi, otherwise.hi) }; }
 template <int a, int b, int c, int d, typename R> twice<R> shuffle (const twice<R>& x) { return { shuffle<a, b, c, d> (x.lo), shuffle<a, b, c, d> (x.hi) }; }
@@ -338,18 +343,18 @@ template <typename R> R highHalf (const twice<R>& x) { return x.hi; }
 
 // Lanes whose lane k is value (k), and lanes as an array: for taking the state of the objects whose work
 // the lanes do, and handing it back.
-template <typename Lanes, typename T = float, typename Value>
+template <typename Lanes, typename Value>
 Lanes gathered (Value value)
 {
-    alignas (32) T lanes[Lanes::width];
+    alignas (32) typename Lanes::scalar lanes[Lanes::width];
     for (std::size_t k = 0; k < Lanes::width; ++k)
-        lanes[k] = static_cast<T> (value (k));
+        lanes[k] = static_cast<typename Lanes::scalar> (value (k));
     return Lanes::loadAligned (lanes);
 }
-template <typename Lanes, typename T = float>
-std::array<T, Lanes::width> scattered (const Lanes& x)
+template <typename Lanes>
+std::array<typename Lanes::scalar, Lanes::width> scattered (const Lanes& x)
 {
-    std::array<T, Lanes::width> lanes;
+    std::array<typename Lanes::scalar, Lanes::width> lanes;
     x.store (lanes.data());
     return lanes;
 }
