@@ -17,46 +17,28 @@
 namespace fv3
 {
 
-// How a pair of allpasses treats freeverb3's anti-denormal step, which sits on the interpolator's
-// recursion and there adds to the time of every sample:
-// - flushed: as freeverb3 does;
-// - comparedEach: the recursion runs on the unflushed value, and each value is compared with its flushed
-//   one; if any differs (a denormal, infinite or NaN read), the run is not kept;
-// - finiteAtEnd: on a thread that flushes denormal results (see denormalResultsFlushToZero) only values
-//   that are not finite can differ, and any such read reaches the stage's output in its sample (through
-//   z, and through v, since g v is not finite either) or stays in the interpolator: the run is kept if
-//   those are finite.
-enum class flushing
-{
-    flushed,
-    comparedEach,
-    finiteAtEnd
-};
-
 // Steps a left and a right allpassm side by side, the lanes of a pair, over m samples of `in` (left and
 // right interleaved) into `out`, the way allpassm::process steps one: z = read, v = x + z g, write v,
-// y = z - v g. A run that is not kept returns false with the lines' indices and interpolators untouched;
-// the caller puts back what it wrote and runs the flushed steps.
-template <typename Pair, flushing mode>
+// y = z - v g. Without `flushes`, freeverb3's anti-denormal step, which sits on the interpolator's recursion
+// and there adds to the time of every sample, is left out: on a thread that flushes denormal results (see
+// denormalResultsFlushToZero) it changes only values that are not finite, and any such read reaches the
+// stage's output in its sample (through z, and through v, since g v is not finite either) or stays in the
+// interpolator. Such a run is not kept: it returns false with the lines' indices and interpolators
+// untouched, and the caller puts back what it wrote and runs the flushed steps.
+template <typename Pair, bool flushes>
 bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const TapRow& tr, const float* in,
                       float* out, long m)
 {
     modline::Cursor l = left.cursor(), r = right.cursor();
     const Pair g = Pair::of (left.getfeedback(), right.getfeedback());
     Pair last = Pair::of (l.last, r.last);
-    Pair flushed = Pair::of (0.0f, 0.0f); // the bits the flush would have changed
     for (long s = 0; s < m; ++s)
     {
         const float* const pl = l.readPoint (tl.whole[s]);
         const float* const pr = r.readPoint (tr.whole[s]);
         const Pair read =
             Pair::of (pl[-1], pr[-1]) + Pair::of (tl.eta[s], tr.eta[s]) * (Pair::of (*pl, *pr) - last);
-        if constexpr (mode == flushing::flushed)
-            last = flush (read);
-        else
-            last = read;
-        if constexpr (mode == flushing::comparedEach)
-            flushed = flushed | (flush (read) ^ read);
+        last = flushes ? flush (read) : read;
         l.advanceRead();
         r.advanceRead();
 
@@ -66,10 +48,8 @@ bool stepAllpassPair (allpassm& left, allpassm& right, const TapRow& tl, const T
         r.write (simd::lane<1> (v));
         (z - v * g).store (out + 2 * s);
     }
-    if (mode == flushing::comparedEach && anyBitSet (flushed))
-        return false;
-    if (mode == flushing::finiteAtEnd && !(allFinite (out, 2 * m) && std::isfinite (simd::lane<0> (last)) &&
-                                           std::isfinite (simd::lane<1> (last))))
+    if (!flushes && !(allFinite (out, 2 * m) && std::isfinite (simd::lane<0> (last)) &&
+                      std::isfinite (simd::lane<1> (last))))
         return false;
     l.last = simd::lane<0> (last);
     r.last = simd::lane<1> (last);
@@ -103,21 +83,18 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
     // its writes replace (m of them, all different where the line is that long). The portable path keeps
     // to the flushed loop, the reference the others are tested against.
     using Pair = typename Path::pair;
-    if (Path::id != simd::lanepath::portable && left.getsize() >= m && right.getsize() >= m)
+    if (Path::id != simd::lanepath::portable && denormalResultsFlushToZero() && left.getsize() >= m &&
+        right.getsize() >= m)
     {
         float replacedLeft[TapRow::kLength], replacedRight[TapRow::kLength];
         left.copyAhead (replacedLeft, m);
         right.copyAhead (replacedRight, m);
-        const bool kept =
-            denormalResultsFlushToZero()
-                ? stepAllpassPair<Pair, flushing::finiteAtEnd> (left, right, *tl, *tr, in, out, m)
-                : stepAllpassPair<Pair, flushing::comparedEach> (left, right, *tl, *tr, in, out, m);
-        if (kept)
+        if (stepAllpassPair<Pair, false> (left, right, *tl, *tr, in, out, m))
             return;
         left.putBackAhead (replacedLeft, m);
         right.putBackAhead (replacedRight, m);
     }
-    stepAllpassPair<Pair, flushing::flushed> (left, right, *tl, *tr, in, out, m);
+    stepAllpassPair<Pair, true> (left, right, *tl, *tr, in, out, m);
 }
 
 } // namespace fv3

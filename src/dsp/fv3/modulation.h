@@ -83,57 +83,26 @@ public:
     modulationbank (const modulationbank&) = delete;
     modulationbank& operator= (const modulationbank&) = delete;
 
-    // In SSE2 registers the steps run first without the flushes, which lengthen each step's chain of
-    // dependent operations. A flush changes only subnormal, infinite and NaN values, so a stretch that meets
-    // none gives the same bits either way, and the processor's sticky status flags tell whether one arose: a
-    // tiny result raises underflow, an exact subnormal result raises the subnormal-operand flag when the next
-    // operation reads it, and infinities and NaNs arise by overflow, division by zero or an invalid
-    // operation. What no flag reports, a value that came in infinite or NaN (it stays so without the
-    // flushes) or a subnormal left by the last step, shows in the state after the stretch. A stretch with
-    // any of them runs again from where it began, with the flushes. Where subnormal operands read as zeros
-    // but subnormal results are kept (a mode no host should leave on), an exact subnormal result raises
-    // nothing, so every step is flushed; the portable path always flushes.
+    // On a thread that flushes denormal results (see denormalResultsFlushToZero) the steps run first without
+    // the flushes, which lengthen each step's chain of dependent operations. There a flush changes only
+    // values that are not finite, and any such value stays in the state: the phase's recursion keeps an
+    // infinity or a NaN (as a NaN), and so does the smoother's, into which every output goes (times a2,
+    // and infinity times zero is a NaN). So a run that leaves the state as the flushes would gives the bits
+    // of the flushed one; any other runs again, flushed. The portable path always flushes.
     void run (const modoutputs& out, long n)
     {
-#if defined(__SSE2__)
-        if constexpr (Path::id != simd::lanepath::portable)
+        if (Path::id != simd::lanepath::portable && denormalResultsFlushToZero())
         {
-            const unsigned int startStatus = _mm_getcsr();
-            if ((startStatus & (mxcsr::denormalsAreZero | mxcsr::flushToZero)) == mxcsr::denormalsAreZero)
-            {
-                runSteps<true> (out, 0, n);
+            const F startRe = re, startIm = im, startMemory = memory;
+            const I startCounter = counter;
+            runSteps<false> (out, 0, n);
+            if (!stateFlushWouldChange())
                 return;
-            }
-
-            constexpr long stretch = 512;
-            unsigned int raised = 0;
-            for (long s = 0; s < n; s += stretch)
-            {
-                const long steps = std::min (stretch, n - s);
-                const F startRe = re, startIm = im, startMemory = memory;
-                const I startCounter = counter;
-                _mm_setcsr (startStatus & ~mxcsr::exceptionFlags);
-                // The fences keep every step between the clearing and the reading of the flags.
-                simd::fence (re, im, memory);
-                runSteps<false> (out, s, steps);
-                simd::fence (re, im, memory);
-                const unsigned int status = _mm_getcsr();
-                raised |= status & mxcsr::exceptionFlags;
-                if ((status & mxcsr::exceptionFlags & ~mxcsr::inexactFlag) == 0 && !stateFlushWouldChange())
-                    continue;
-
-                re = startRe;
-                im = startIm;
-                memory = startMemory;
-                counter = startCounter;
-                _mm_setcsr (startStatus | raised);
-                runSteps<true> (out, s, steps);
-            }
-            // The caller's flags, with those the steps raised.
-            _mm_setcsr (startStatus | raised);
-            return;
+            re = startRe;
+            im = startIm;
+            memory = startMemory;
+            counter = startCounter;
         }
-#endif
         runSteps<true> (out, 0, n);
     }
 

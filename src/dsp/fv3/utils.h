@@ -27,11 +27,9 @@ using simd::lanePathAvailable;
 inline float flush (float v) { return simd::flush (v); }
 
 #if defined(__SSE2__)
-// The bits of the SSE control and status register (MXCSR) the engines read: the sticky exception flags
-// (invalid, subnormal operand, division by zero, overflow, underflow, inexact) and the denormal modes.
+// The denormal modes' bits in the SSE control and status register (MXCSR).
 namespace mxcsr
 {
-constexpr unsigned int exceptionFlags = 0x3f, inexactFlag = 0x20;
 constexpr unsigned int denormalsAreZero = 0x0040, flushToZero = 0x8000;
 } // namespace mxcsr
 #endif

@@ -359,9 +359,4 @@ std::array<typename Lanes::scalar, Lanes::width> scattered (const Lanes& x)
     return lanes;
 }
 
-#if defined(__SSE2__)
-// Keeps the compiler from moving the values' computations across this point.
-inline void fence (f32x4& a, f32x4& b, f32x4& c) { asm volatile("" : "+x"(a.v), "+x"(b.v), "+x"(c.v)); }
-#endif
-
 } // namespace simd
