@@ -7,8 +7,8 @@
 // The paths share their types; they differ in the instructions the code becomes and in the shortcuts taken:
 //   portable  whatever the target offers, every anti-denormal step taken (the reference the others are
 //             tested against)
-//   sse2      x86-64: recursions first run without their anti-denormal steps where the processor's status
-//             flags or a check of the results tell that gives the same bits
+//   sse2      x86-64: on a thread that flushes denormal results, recursions first run without their
+//             anti-denormal steps, and a run is kept where a check of its results shows the same bits
 //   avx2      as sse2, in AVX2 registers, with gathers, where the processor has AVX2
 // Every path gives the same bits; tests force each one and compare.
 //

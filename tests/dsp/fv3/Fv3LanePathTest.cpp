@@ -1,7 +1,7 @@
 // Both engines run on every lane path this build and processor offer (the tail's eight loop channels, and
-// the output stages of both, left and right as a pair); each path must give the same bits as the plain
-// C++ one, at any block length, at sizes where lines limit their excursion, and with the pre-delay on the
-// wet or on the dry side.
+// the output stages of both, left and right as a pair); each path must give the same bits as the portable
+// one, which takes every anti-denormal step, at any block length, at sizes where lines limit their excursion,
+// and with the pre-delay on the wet or on the dry side.
 #include "FloatingPointMode.h"
 #include "LanePathsHere.h"
 #include "ReverbCoreHarness.h"
