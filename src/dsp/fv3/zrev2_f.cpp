@@ -350,10 +350,8 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
                          const float* inR, float* outL, float* outR, long m)
 {
     using Pair = typename Path::pair;
-    // Read before writing: the output may be the input. (The spun samples are zeroed first only because the
-    // compiler cannot tell that the loop below fills every one the filters read.)
-    float driedL[kChunk], driedR[kChunk], spunL[kChunk] {}, spunR[kChunk] {}, filteredL[kChunk],
-        filteredR[kChunk];
+    // Read before writing: the output may be the input.
+    float driedL[kChunk], driedR[kChunk], spunL[kChunk], spunR[kChunk], filteredL[kChunk], filteredR[kChunk];
     dryDelayL.process (inL, driedL, m);
     dryDelayR.process (inR, driedR, m);
 
@@ -395,9 +393,12 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
     }
 }
 
+// In line in each caller: the filters' memories stay in registers, and the compiler sees which samples the
+// caller filled.
 template <bool flushes, typename Pair>
-void zrev2_f::runOutputFilters (iir1stlanes<Pair>& hpf, iir1stlanes<Pair>& lpf, const float* inL,
-                                const float* inR, float* outL, float* outR, long m)
+__attribute__ ((always_inline)) inline void
+zrev2_f::runOutputFilters (iir1stlanes<Pair>& hpf, iir1stlanes<Pair>& lpf, const float* inL, const float* inR,
+                           float* outL, float* outR, long m)
 {
     for (long s = 0; s < m; ++s)
     {

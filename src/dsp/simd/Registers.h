@@ -233,37 +233,34 @@ void transpose (lanes<T, N>& a, lanes<T, N>& b, lanes<T, N>& c, lanes<T, N>& d)
     d = detail::transposeRound<1, true> (t1, t3, k);
 }
 
-// Whether any lane's sign bit (a mask's) is set, or any bit at all. Eight lanes fold into four, which SSE2
-// tests in one instruction.
-template <typename T, std::size_t N>
-bool anySet (const lanes<T, N>& mask)
+// Whether any lane has its sign bit set (as a mask's set lanes do), or with `anyBit` any bit at all. Eight
+// lanes fold into four, which SSE2 tests in one instruction.
+template <bool anyBit, typename T, std::size_t N>
+bool anyLane (const lanes<T, N>& x)
 {
     if constexpr (N > 4)
-        return anySet (lowHalf (mask) | highHalf (mask));
+        return anyLane<anyBit> (lowHalf (x) | highHalf (x));
 #if defined(__SSE2__)
+    else if constexpr (N == 4 && anyBit)
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) x.v, _mm_setzero_si128())) != 0xffff;
     else if constexpr (N == 4)
-        return _mm_movemask_ps ((__m128) mask.v) != 0;
+        return _mm_movemask_ps ((__m128) x.v) != 0;
 #endif
     else
         for (std::size_t k = 0; k < N; ++k)
-            if ((detail::bits (mask).v[k] >> 31) != 0)
+            if ((anyBit ? detail::bits (x).v[k] : detail::bits (x).v[k] >> 31) != 0)
                 return true;
     return false;
 }
 template <typename T, std::size_t N>
+bool anySet (const lanes<T, N>& mask)
+{
+    return anyLane<false> (mask);
+}
+template <typename T, std::size_t N>
 bool anyBitSet (const lanes<T, N>& x)
 {
-    if constexpr (N > 4)
-        return anyBitSet (lowHalf (x) | highHalf (x));
-#if defined(__SSE2__)
-    else if constexpr (N == 4)
-        return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) x.v, _mm_setzero_si128())) != 0xffff;
-#endif
-    else
-        for (std::size_t k = 0; k < N; ++k)
-            if (detail::bits (x).v[k] != 0)
-                return true;
-    return false;
+    return anyLane<true> (x);
 }
 
 template <std::size_t N>
