@@ -43,19 +43,17 @@ F expm1ForTanh (const F& x, const F& negative) noexcept
     const F nearOne = andNot (unreduced, asFloats (lessThan (hx, I::splat (0x3F851592))));
 
     // The general reduction: k = (int) (x / ln2 +- 0.5), truncated.
-    const F half = select (negative, F::splat (-0.5f), F::splat (0.5f));
+    const F half = F::splat (0.5f) ^ (negative & F::splat (-0.0f)); // -0.5 where negative
     const I kGeneral = truncate (F::splat (1.4426950216e+00f) * x + half);
-    const F t = toFloats (kGeneral);
-    const F hiGeneral = x - t * ln2Hi;
-    const F loGeneral = t * ln2Lo;
-
-    const F hi = select (nearOne, x + ln2Hi, hiGeneral);
-    const F lo = select (nearOne, F::splat (0.0f) - ln2Lo, loGeneral);
-    const I k = (asInts (nearOne) & I::splat (-1)) | andNot (asInts (nearOne | unreduced), kGeneral);
-
-    const F reducedX = hi - lo;
-    const F c = (hi - reducedX) - lo;
-    const F r = select (unreduced, x, reducedX);
+    const I k = asInts (nearOne) | andNot (asInts (nearOne | unreduced), kGeneral);
+    // With k set to -1 or 0 for the two special reductions, the general hi = x - k ln2Hi and lo = k ln2Lo
+    // are exactly what those compute: x + ln2Hi and -ln2Lo, or x and 0. (A tiny x, which a
+    // denormals-are-zero mode makes 0 here, gives x itself below.) No selects, which cost more.
+    const F t = toFloats (k);
+    const F hi = x - t * ln2Hi;
+    const F lo = t * ln2Lo;
+    const F r = hi - lo;
+    const F c = (hi - r) - lo;
 
     // The polynomial in the primary range.
     const F hfx = F::splat (0.5f) * r;
@@ -101,10 +99,10 @@ F tanhLanes (const F& x) noexcept
     const F ax = asFloats (ix);
     const F signBit = asFloats (andNot (ix, jx));
 
-    // |x| >= 1 takes expm1 (2|x|), smaller values expm1 (-2|x|).
+    // |x| >= 1 takes expm1 (2|x|), smaller values expm1 (-2|x|): the sign flipped, which is exact.
     const F large = asFloats (greaterThan (ix, I::splat (0x3f7fffff)));
-    const F t = expm1ForTanh<F> (select (large, two * ax, F::splat (-2.0f) * ax),
-                                 andNot (large, asFloats (I::splat (-1))));
+    const F negative = andNot (large, asFloats (I::splat (-1)));
+    const F t = expm1ForTanh<F> ((two * ax) ^ (negative & F::splat (-0.0f)), negative);
     // 1 - 2 / (t + 2) or -t / (t + 2): one division, of the numerator each lane needs.
     const F quotient = select (large, two, t ^ F::splat (-0.0f)) / (t + two);
     const F z = select (large, one - quotient, quotient);
