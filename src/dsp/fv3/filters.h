@@ -10,6 +10,20 @@
 namespace fv3
 {
 
+// One step of a first-order filter, on a float or on lanes of floats: the one place its order of
+// operations is written, shared by iir_1st and the banks that run several side by side.
+template <typename T, bool flushes = true>
+T firstOrderStep (const T& x, const T& b1, const T& b2, const T& a2, T& memory)
+{
+    T y = x * b1 + memory;
+    if constexpr (flushes)
+        y = flush (y);
+    memory = y * a2 + x * b2;
+    if constexpr (flushes)
+        memory = flush (memory);
+    return y;
+}
+
 class iir_1st
 {
 public:
@@ -27,12 +41,7 @@ public:
     float memory() const { return state; }
     void setMemory (float m) { state = m; }
 
-    float process (float x)
-    {
-        const float y = flush (x * b1 + state);
-        state = flush (y * a2 + x * b2);
-        return y;
-    }
+    float process (float x) { return firstOrderStep (x, b1, b2, a2, state); }
 
 private:
     float b1 = 0.0f, b2 = 0.0f, a2 = 0.0f;

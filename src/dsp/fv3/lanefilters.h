@@ -118,13 +118,7 @@ public:
     template <bool flushes = true>
     Lanes process (const Lanes& x)
     {
-        Lanes y = x * b1 + state;
-        if constexpr (flushes)
-            y = flush (y);
-        state = y * a2 + x * b2;
-        if constexpr (flushes)
-            state = flush (state);
-        return y;
+        return firstOrderStep<Lanes, flushes> (x, b1, b2, a2, state);
     }
 
     // The memory, to go back to it.

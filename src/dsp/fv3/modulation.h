@@ -180,10 +180,7 @@ private:
         F clamped = select (greaterThan (out, one), one, out);
         clamped = select (lessThan (out, minusOne), minusOne, clamped);
 
-        const F x = clamped * factor;
-        const F y = flushIf (x * b1 + smoothed);
-        smoothed = flushIf (y * a2 + x * b2);
-        return y;
+        return firstOrderStep<F, flushed> (clamped * factor, b1, b2, a2, smoothed);
     }
 
     modsource sources[3];

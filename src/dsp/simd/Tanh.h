@@ -36,9 +36,8 @@ F expm1ForTanh (const F& x, const F& negative) noexcept
     const F ln2Hi = F::splat (6.9313812256e-01f), ln2Lo = F::splat (9.0580006145e-06f);
     const I hx = asInts (x) & I::splat (0x7fffffff);
 
-    // |x| <= ln2 / 2: no reduction (k = 0). Below 2^-25 the result is x itself.
+    // |x| <= ln2 / 2: no reduction (k = 0).
     const F unreduced = asFloats (lessThan (hx, I::splat (0x3eb17219)));
-    const F tiny = asFloats (lessThan (hx, I::splat (0x33000000)));
     // ln2 / 2 < |x| < 3 ln2 / 2 (only negative arguments get here): k = -1 with a split ln2.
     const F nearOne = andNot (unreduced, asFloats (lessThan (hx, I::splat (0x3F851592))));
 
@@ -66,16 +65,15 @@ F expm1ForTanh (const F& x, const F& negative) noexcept
     const F tt = F::splat (3.0f) - r1 * hfx;
     const F e = hxs * ((r1 - tt) / (F::splat (6.0f) - r * tt));
 
-    // k = 0.
-    const F atZero = select (tiny, x, r - (r * e - hxs));
-
     const F twoPowK = powerOfTwo<F> (k);
     const F ek = (r * (e - c) - c) - hxs;
     // k = -1.
     const F atMinusOne = F::splat (0.5f) * (r - ek) - F::splat (0.5f);
     // k <= -2 or k > 56.
     const F far = (one - (ek - r)) * twoPowK - one;
-    // 2 <= k < 23, with t = 1 - 2^-k (exact in float, so the same bits as fdlibm's integer form).
+    // 2 <= k < 23, with t = 1 - 2^-k (exact in float, so the same bits as fdlibm's integer form). k = 0
+    // too: fdlibm's x - (x e - hxs) is r - ek there (c is 0), and (0 - (ek - r)) 1 is the same float. Below
+    // 2^-25, where fdlibm returns x itself, that rounds to x, since hxs is under half of x's last place.
     const F twoPowMinusK = powerOfTwo<F> (I::splat (0) - k);
     const F low = ((one - twoPowMinusK) - (ek - r)) * twoPowK;
     // 23 <= k <= 56.
@@ -84,8 +82,7 @@ F expm1ForTanh (const F& x, const F& negative) noexcept
     const F isFar = asFloats (lessThan (k, I::splat (-1)) | greaterThan (k, I::splat (56)));
     const F isHigh = asFloats (greaterThan (k, I::splat (22)));
     const F positiveK = select (isFar, far, select (isHigh, high, low));
-    const F reduced = select (asFloats (equalTo (k, I::splat (-1))), atMinusOne, positiveK);
-    return select (unreduced, atZero, reduced);
+    return select (asFloats (equalTo (k, I::splat (-1))), atMinusOne, positiveK);
 }
 
 // std::tanh of each lane.
