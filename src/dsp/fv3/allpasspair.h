@@ -80,11 +80,9 @@ void runAllpassPair (allpassm& left, allpassm& right, const TapRow& leftTaps, co
     }
 
     // The unflushed loop first, where what it overwrites in the lines can be put back: the samples that
-    // its writes replace (m of them, all different where the line is that long). The portable path keeps
-    // to the flushed loop, the reference the others are tested against.
+    // its writes replace (m of them, all different where the line is that long).
     using Pair = typename Path::pair;
-    if (Path::id != simd::lanepath::portable && denormalResultsFlushToZero() && left.getsize() >= m &&
-        right.getsize() >= m)
+    if (mayRunUnflushed<Path>() && left.getsize() >= m && right.getsize() >= m)
     {
         float replacedLeft[TapRow::kLength], replacedRight[TapRow::kLength];
         left.copyAhead (replacedLeft, m);

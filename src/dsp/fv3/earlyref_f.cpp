@@ -356,7 +356,7 @@ void earlyref_f::mixOutput (const float* eL, const float* eR, const float* inL, 
     // Where that gives the same bits, the recursions first run without their anti-denormal steps: a value
     // that was not finite would reach the output (every filter passes its input on, and no gain makes it
     // finite) or stay in a memory.
-    if (Path::id != lanepath::portable && denormalResultsFlushToZero())
+    if (mayRunUnflushed<Path>())
     {
         const auto before = chain.memories();
         chain.template run<false> (levels, driedL, driedR, wetL, wetR, crossL, crossR, outL, outR, m);

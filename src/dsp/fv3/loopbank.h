@@ -100,12 +100,7 @@ public:
     // chunk run without the anti-denormal steps on a thread that flushes denormal results (see
     // denormalResultsFlushToZero) gives the flushed bits unless some value in it was not finite; every
     // such value reaches the chunk's outputs in its step, or is still in a memory at its end.
-    // (The portable path always takes every step.)
-    bool canRunAgain() const
-    {
-        return Path::id != simd::lanepath::portable && diffuserLines.holdsWrites() &&
-               delayLines.holdsWrites();
-    }
+    bool canRunAgain() const { return diffuserLines.holdsWrites() && delayLines.holdsWrites(); }
     struct Start
     {
         typename biquadlanes<Lanes>::Memories high, low;

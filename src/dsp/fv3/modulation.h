@@ -88,10 +88,10 @@ public:
     // values that are not finite, and any such value stays in the state: the phase's recursion keeps an
     // infinity or a NaN (as a NaN), and so does the smoother's, into which every output goes (times a2,
     // and infinity times zero is a NaN). So a run that leaves the state as the flushes would gives the bits
-    // of the flushed one; any other runs again, flushed. The portable path always flushes.
+    // of the flushed one; any other runs again, flushed.
     void run (const modoutputs& out, long n)
     {
-        if (Path::id != simd::lanepath::portable && denormalResultsFlushToZero())
+        if (mayRunUnflushed<Path>())
         {
             const F startRe = re, startIm = im, startMemory = memory;
             const I startCounter = counter;

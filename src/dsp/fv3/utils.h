@@ -47,6 +47,15 @@ inline bool denormalResultsFlushToZero()
 #endif
 }
 
+// Whether a path's recursions may first run without freeverb3's anti-denormal step, keeping a run that met
+// no value that was not finite: on a thread that flushes denormal results, on every path but the portable
+// one, which takes every step as the reference the others are tested against.
+template <typename Path>
+bool mayRunUnflushed()
+{
+    return Path::id != simd::lanepath::portable && denormalResultsFlushToZero();
+}
+
 // Whether n values are all finite. For the few values of a chunk, in line: a loop that vectorises costs
 // less than the call that allWithin makes to pick its widest path.
 inline bool allFinite (const float* values, long n)

@@ -285,7 +285,7 @@ void zrev2_f::runLoopWith (loopbank<Path>& loop, const float* l, const float* r,
 {
     // Where the lines can run a chunk again, it first runs without the anti-denormal steps where that gives
     // the same bits.
-    if (loop.canRunAgain() && denormalResultsFlushToZero())
+    if (mayRunUnflushed<Path>() && loop.canRunAgain())
     {
         const auto start = loop.startOfChunk();
         runLoopSteps<ownTaps, false> (loop, l, r, taps, wetL, wetR, m);
@@ -364,7 +364,7 @@ void zrev2_f::mixOutput (const float* wetL, const float* wetR, const float* spin
     // Where that gives the same bits, the filters first run without their anti-denormal steps: a value
     // that was not finite would reach the filtered samples or stay in a memory.
     bool filtered = false;
-    if (Path::id != lanepath::portable && denormalResultsFlushToZero())
+    if (mayRunUnflushed<Path>())
     {
         const Pair hpfMemory = hpf.memory(), lpfMemory = lpf.memory();
         runOutputFilters<false> (hpf, lpf, spunL, spunR, filteredL, filteredR, m);
