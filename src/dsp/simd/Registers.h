@@ -338,15 +338,37 @@ template <typename R> R highHalf (const twice<R>& x) { return x.hi; }
 
 // ---- lanes for objects --------------------------------------------------------------------------
 
+namespace detail
+{
+template <typename>
+constexpr bool isTwice = false;
+template <typename R>
+constexpr bool isTwice<twice<R>> = true;
+
+template <typename Lanes, typename Value, std::size_t... k>
+Lanes gathered (Value& value, std::index_sequence<k...>)
+{
+    using T = typename Lanes::scalar;
+    return { typename Lanes::native { static_cast<T> (value (k))... } };
+}
+} // namespace detail
+
 // Lanes whose lane k is value (k), and lanes as an array: for taking the state of the objects whose work
-// the lanes do, and handing it back.
+// the lanes do, and handing it back. One register is built in registers: separate stores read back as one
+// wide load wait for the stores (measured: a per cent of the reverb at 16-sample blocks). Two registers go
+// through memory: built lane by lane, they made the SSE2 path's tail slower.
 template <typename Lanes, typename Value>
 Lanes gathered (Value value)
 {
-    alignas (32) typename Lanes::scalar lanes[Lanes::width];
-    for (std::size_t k = 0; k < Lanes::width; ++k)
-        lanes[k] = static_cast<typename Lanes::scalar> (value (k));
-    return Lanes::loadAligned (lanes);
+    if constexpr (detail::isTwice<Lanes>)
+    {
+        alignas (32) typename Lanes::scalar lanes[Lanes::width];
+        for (std::size_t k = 0; k < Lanes::width; ++k)
+            lanes[k] = static_cast<typename Lanes::scalar> (value (k));
+        return Lanes::loadAligned (lanes);
+    }
+    else
+        return detail::gathered<Lanes> (value, std::make_index_sequence<Lanes::width>());
 }
 template <typename Lanes>
 std::array<typename Lanes::scalar, Lanes::width> scattered (const Lanes& x)
